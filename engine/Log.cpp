@@ -1,0 +1,74 @@
+#include "engine/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace eng {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  bool toStderr = true;
+  FILE* file = nullptr;
+  std::vector<LogLine> lines;
+};
+
+LogState& State() {
+  static LogState* state = new LogState();  // never destroyed: threads may log during exit
+  return *state;
+}
+
+void Write(LogLevel level, std::string_view text) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  const char* tag = level == LogLevel::Error ? "error" : "info";
+  if (s.toStderr) std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
+  if (s.file) {
+    std::fprintf(s.file, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
+    std::fflush(s.file);
+  }
+  // Bounded, so a long-running game does not grow without end.
+  if (s.lines.size() >= 100000) s.lines.erase(s.lines.begin(), s.lines.begin() + 50000);
+  s.lines.push_back({level, std::string(text)});
+}
+
+}  // namespace
+
+namespace Log {
+void Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void SetStderr(bool on) {
+  std::lock_guard lock(State().mutex);
+  State().toStderr = on;
+}
+
+bool SetFile(const std::string& path) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+  if (path.empty()) return true;
+  s.file = std::fopen(path.c_str(), "a");
+  return s.file != nullptr;
+}
+
+std::vector<LogLine> Lines() {
+  std::lock_guard lock(State().mutex);
+  return State().lines;
+}
+
+void Clear() {
+  std::lock_guard lock(State().mutex);
+  State().lines.clear();
+}
+
+bool Contains(std::string_view text) {
+  std::lock_guard lock(State().mutex);
+  for (auto& l : State().lines)
+    if (l.text == text) return true;
+  return false;
+}
+}  // namespace Log
+
+}  // namespace eng

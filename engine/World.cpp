@@ -1,0 +1,436 @@
+#include "engine/World.h"
+
+#include <algorithm>
+
+#include "engine/Animator.h"
+#include "engine/Log.h"
+#include "engine/Templates.h"
+#include "engine/Ui.h"
+
+namespace eng {
+namespace {
+World* g_current = nullptr;
+
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s.substr(0, 200)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  if (s.size() > 200) out += "...";
+  return out;
+}
+
+// Calls OnDestroy on a subtree, deepest objects first, components in reverse order.
+void CallOnDestroy(Object* o) {
+  for (size_t i = o->ChildCount(); i-- > 0;) CallOnDestroy(o->Child(i));
+  auto& comps = o->Components();
+  for (size_t i = comps.size(); i-- > 0;) comps[i]->OnDestroy();
+}
+}  // namespace
+
+World::World(IBackend& backend, IPrefs& prefs)
+    : backend_(backend), prefs_(prefs), rng_(std::random_device{}()) {
+  assert(!g_current && "Only one World may exist at a time; destroy the previous one first");
+  g_current = this;
+  sceneRoot_ = std::make_unique<Object>(*this, "<screen>");
+  persistentRoot_ = std::make_unique<Object>(*this, "<persistent>");
+}
+
+World::~World() {
+  // Everything ends with the world: OnDestroy for every object, then free.
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()}) {
+    while (root->ChildCount() > 0) Destroy(root->Child(root->ChildCount() - 1));
+  }
+  FreeGraveyard();
+  sequences_.clear();
+  sceneRoot_.reset();
+  persistentRoot_.reset();
+  g_current = nullptr;
+}
+
+World& World::Current() {
+  assert(g_current && "No World exists: create one (with a backend and a preference store) first");
+  return *g_current;
+}
+World* World::CurrentOrNull() { return g_current; }
+
+Object* World::Create(const std::string& name) { return sceneRoot_->AddChild(name); }
+
+Object* World::Instantiate(const std::string& path) {
+  const TemplateBuilder* builder = Templates::Find(path);
+  if (!builder) {
+    Log::Error("[templates] no template at '" + path + "'");
+    return nullptr;
+  }
+  BeginBuild();
+  Object* root = (*builder)(*this);
+  if (root) root->SetWorldPosition({0, 0, 0});
+  EndBuild();
+  return root;
+}
+
+void World::EndBuild() {
+  assert(building_ > 0 && "EndBuild without BeginBuild");
+  if (--building_ > 0) return;
+  while (!pendingAwake_.empty()) {
+    auto batch = std::move(pendingAwake_);
+    pendingAwake_.clear();
+    for (auto& h : batch) {
+      Component* c = h.Get();
+      if (!c || c->awoken_) continue;
+      c->awoken_ = true;
+      c->Awake();
+    }
+  }
+}
+
+void World::QueueAwake(Component* component) { pendingAwake_.emplace_back(component); }
+
+void World::Walk(Object* object, const std::function<void(Object*)>& fn, bool shownOnly) {
+  for (size_t i = 0; i < object->ChildCount(); ++i) {
+    Object* c = object->Child(i);
+    if (shownOnly && !c->ShownSelf()) continue;
+    fn(c);
+    Walk(c, fn, shownOnly);
+  }
+}
+
+Object* World::Find(const std::string& name) {
+  Object* found = nullptr;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()}) {
+    std::function<bool(Object*)> search = [&](Object* o) -> bool {
+      for (size_t i = 0; i < o->ChildCount(); ++i) {
+        Object* c = o->Child(i);
+        if (!c->ShownSelf()) continue;
+        if (c->Name() == name) {
+          found = c;
+          return true;
+        }
+        if (search(c)) return true;
+      }
+      return false;
+    };
+    if (search(root)) break;
+  }
+  return found;
+}
+
+std::vector<Object*> World::TopLevel() const {
+  std::vector<Object*> out;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    for (size_t i = 0; i < root->ChildCount(); ++i) out.push_back(root->Child(i));
+  return out;
+}
+
+void World::Destroy(Object* object) {
+  if (!object || object->IsDestroyed()) return;
+  assert(object != sceneRoot_.get() && object != persistentRoot_.get());
+  object->MarkDead();
+  std::unique_ptr<Object> owned = object->DetachFromParent();
+  if (owned) graveyard_.push_back(std::move(owned));
+}
+
+void World::DestroyAfter(Object* object, float seconds) {
+  if (!object || object->IsDestroyed()) return;
+  delayed_.push_back({Handle<Object>(object), time_ + std::max(0.0f, seconds)});
+}
+
+void World::LoadScreen(const std::string& name) {
+  pendingScreen_ = name;
+  if (!inFrame_ && frames_ == 0) {
+    ApplyScreenLoad();
+    FreeGraveyard();
+  }
+}
+
+void World::ApplyScreenLoad() {
+  std::string name = std::move(pendingScreen_);
+  pendingScreen_.clear();
+  if (name.empty()) return;
+  const ScreenBuilder* builder = Templates::FindScreen(name);
+  if (!builder) {
+    Log::Error("[screens] no screen named '" + name + "'; staying on '" + screen_ + "'");
+    return;
+  }
+  while (sceneRoot_->ChildCount() > 0) Destroy(sceneRoot_->Child(sceneRoot_->ChildCount() - 1));
+  FreeGraveyard();
+  screen_ = name;
+  BeginBuild();
+  (*builder)(*this);
+  EndBuild();
+}
+
+void World::FreeGraveyard() {
+  while (!graveyard_.empty()) {
+    auto batch = std::move(graveyard_);
+    graveyard_.clear();
+    for (auto& o : batch) CallOnDestroy(o.get());
+    batch.clear();
+  }
+}
+
+void World::StartSequence(Component* owner, Sequence sequence) {
+  assert(owner && "StartSequence needs the component that owns the sequence");
+  Running r{Handle<Component>(owner), owner, std::make_unique<Sequence>(std::move(sequence))};
+  sequences_.push_back(std::move(r));
+  // The leading steps run at once; the rest follows in later frames.
+  size_t index = sequences_.size() - 1;
+  Sequence* seq = sequences_[index].sequence.get();
+  Handle<Component> h(owner);
+  while (seq->next_ < seq->steps_.size() && h) {
+    auto& step = seq->steps_[seq->next_];
+    if (!step.run) {
+      seq->resumeAt_ = time_ + step.wait;
+      break;
+    }
+    ++seq->next_;
+    auto run = step.run;  // the step may start further sequences, which can move steps_
+    run();
+  }
+}
+
+size_t World::RunningSequences(const Component* owner) const {
+  size_t n = 0;
+  for (auto& r : sequences_)
+    if (r.ownerKey == owner && r.owner && r.sequence->next_ < r.sequence->steps_.size()) ++n;
+  return n;
+}
+
+void World::RunSequences() {
+  for (size_t i = 0; i < sequences_.size(); ++i) {
+    Handle<Component> owner = sequences_[i].owner;
+    Sequence* seq = sequences_[i].sequence.get();
+    if (!owner || !owner->GetObject().ShownInHierarchy()) continue;
+    while (seq->next_ < seq->steps_.size() && owner) {
+      auto& step = seq->steps_[seq->next_];
+      if (!step.run) {
+        if (time_ + 1e-4f < seq->resumeAt_) break;
+        ++seq->next_;
+        // Arm the next wait relative to the moment this one ended.
+        if (seq->next_ < seq->steps_.size() && !seq->steps_[seq->next_].run)
+          seq->resumeAt_ = time_ + seq->steps_[seq->next_].wait;
+        continue;
+      }
+      ++seq->next_;
+      auto run = step.run;
+      run();
+      seq = sequences_[i].sequence.get();
+      if (seq->next_ < seq->steps_.size() && !seq->steps_[seq->next_].run)
+        seq->resumeAt_ = time_ + seq->steps_[seq->next_].wait;
+    }
+  }
+  std::erase_if(sequences_, [](const Running& r) {
+    return !r.owner || r.sequence->next_ >= r.sequence->steps_.size();
+  });
+}
+
+void World::RunStarts() {
+  std::vector<Handle<Component>> todo;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    Walk(root, [&](Object* o) {
+      for (auto& c : o->Components())
+        if (c->awoken_ && !c->started_) todo.emplace_back(c.get());
+    }, false);
+  for (auto& h : todo) {
+    Component* c = h.Get();
+    if (!c || c->started_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void World::RunUpdates() {
+  std::vector<Handle<Component>> todo;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    Walk(root, [&](Object* o) {
+      for (auto& c : o->Components())
+        if (c->started_) todo.emplace_back(c.get());
+    }, true);
+  for (auto& h : todo) {
+    Component* c = h.Get();
+    if (c && c->GetObject().ShownInHierarchy()) c->Update();
+  }
+}
+
+void World::RunAnimators() {
+  std::vector<Handle<Animator>> todo;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    Walk(root, [&](Object* o) {
+      for (auto& c : o->Components())
+        if (auto* a = dynamic_cast<Animator*>(c.get())) todo.emplace_back(a);
+    }, true);
+  for (auto& h : todo)
+    if (Animator* a = h.Get()) a->Advance(delta_);
+}
+
+void World::PointerDown(Vec2 canvasPosition) { pendingPresses_.push_back(canvasPosition); }
+void World::KeyDown(Key key) { pendingKeys_.push_back(key); }
+
+void World::DispatchInput() {
+  for (Key k : pendingKeys_) keysDown_[static_cast<int>(k)] = true;
+  pendingKeys_.clear();
+  auto presses = std::move(pendingPresses_);
+  pendingPresses_.clear();
+  for (Vec2 p : presses) {
+    Layout();
+    if (Button* b = HitTest(p)) b->Press();
+  }
+}
+
+Button* World::HitTest(Vec2 p) {
+  // The topmost raycast target under the point wins; the press goes to the nearest button at or
+  // above it. Children draw over their parent, later siblings over earlier ones.
+  Object* top = nullptr;
+  std::function<void(Object*, bool)> visit = [&](Object* o, bool clipped) {
+    for (size_t i = 0; i < o->ChildCount(); ++i) {
+      Object* c = o->Child(i);
+      if (!c->ShownSelf()) continue;
+      Rect r = c->CanvasRect();
+      bool inside = r.Contains(p);
+      bool target = false;
+      if (auto* img = c->GetComponent<Image>()) target = img->raycastTarget;
+      if (c->GetComponent<Button>()) target = true;
+      if (target && inside && !clipped) top = c;
+      bool clipChildren = clipped || (c->GetComponent<ScrollView>() && !inside);
+      visit(c, clipChildren);
+    }
+  };
+  visit(sceneRoot_.get(), false);
+  visit(persistentRoot_.get(), false);
+  for (Object* o = top; o; o = o->Parent()) {
+    if (auto* b = o->GetComponent<Button>()) return b->interactable ? b : nullptr;
+  }
+  return nullptr;
+}
+
+void World::Post(std::function<void()> fn) {
+  std::lock_guard lock(postMutex_);
+  posted_.push_back(std::move(fn));
+}
+
+bool World::OpenURL(const std::string& url) {
+  if (!IsOpenableUrl(url)) {
+    Log::Error("[platform] refused to open '" + Printable(url) + "': only http and https links are opened");
+    return false;
+  }
+  Log::Info("[platform] opening " + url);
+  backend_.Platform().OpenURL(url);
+  return true;
+}
+
+int World::RandomRange(int min, int max) {
+  if (max <= min) return min;
+  return std::uniform_int_distribution<int>(min, max - 1)(rng_);
+}
+
+void World::Layout() {
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    Walk(root, [](Object* o) {
+      if (auto* g = o->GetComponent<GridLayout>()) g->Apply();
+      if (auto* s = o->GetComponent<ScrollView>()) s->Apply();
+    }, true);
+}
+
+void World::Draw(Object* o, float alpha, DisplayList& out) {
+  float a = alpha * o->alpha;
+  if (a <= 0.001f) return;
+  Rect r = o->CanvasRect();
+  if (auto* img = o->GetComponent<Image>(); img && !img->invisible) {
+    DrawCmd cmd;
+    cmd.kind = img->HasSprite() ? DrawCmd::Kind::Image : DrawCmd::Kind::Rect;
+    cmd.rect = r;
+    cmd.color = img->color;
+    cmd.color.a *= a;
+    cmd.radius = img->cornerRadius * std::min(o->WorldScale().x, o->WorldScale().y);
+    cmd.resource = img->Sprite();
+    cmd.preserveAspect = img->preserveAspect;
+    if (cmd.color.a > 0.001f) out.push_back(std::move(cmd));
+  }
+  if (auto* label = o->GetComponent<Label>(); label && !label->text.empty()) {
+    DrawCmd cmd;
+    cmd.kind = DrawCmd::Kind::Text;
+    cmd.rect = r;
+    cmd.color = label->color;
+    cmd.color.a *= a;
+    cmd.resource = label->font;
+    cmd.text = label->text;
+    cmd.fontSize = label->fontSize * o->WorldScale().y;
+    cmd.lineSpacing = label->lineSpacing;
+    cmd.hAlign = label->hAlign;
+    cmd.vAlign = label->vAlign;
+    cmd.wrap = label->wrap;
+    cmd.bold = label->bold;
+    out.push_back(std::move(cmd));
+  }
+  bool clip = o->GetComponent<ScrollView>() != nullptr;
+  if (clip) {
+    DrawCmd push;
+    push.kind = DrawCmd::Kind::PushClip;
+    push.rect = r;
+    out.push_back(push);
+  }
+  for (size_t i = 0; i < o->ChildCount(); ++i) {
+    Object* c = o->Child(i);
+    if (c->ShownSelf()) Draw(c, a, out);
+  }
+  if (clip) {
+    DrawCmd pop;
+    pop.kind = DrawCmd::Kind::PopClip;
+    out.push_back(pop);
+  }
+}
+
+DisplayList World::BuildDisplayList() {
+  DisplayList list;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    for (size_t i = 0; i < root->ChildCount(); ++i)
+      if (root->Child(i)->ShownSelf()) Draw(root->Child(i), 1.0f, list);
+  return list;
+}
+
+bool World::Animating() const {
+  for (auto& r : sequences_)
+    if (r.owner) return true;
+  bool playing = false;
+  for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
+    const_cast<World*>(this)->Walk(root, [&](Object* o) {
+      if (auto* a = o->GetComponent<Animator>(); a && a->Playing()) playing = true;
+    }, true);
+  return playing;
+}
+
+bool World::Frame() {
+  inFrame_ = true;
+  delta_ = backend_.FrameDelta();
+  time_ += delta_;
+  ++frames_;
+  keysDown_.fill(false);
+
+  std::deque<std::function<void()>> posted;
+  {
+    std::lock_guard lock(postMutex_);
+    posted.swap(posted_);
+  }
+  for (auto& fn : posted) fn();
+
+  RunStarts();
+  bool open = backend_.PumpEvents(*this);
+  DispatchInput();
+  RunUpdates();
+  RunSequences();
+  RunAnimators();
+  for (auto& d : delayed_)
+    if (d.object && time_ + 1e-4f >= d.at) Destroy(d.object.Get());
+  std::erase_if(delayed_, [](const Delayed& d) { return !d.object; });
+
+  FreeGraveyard();
+  if (!pendingScreen_.empty()) {
+    ApplyScreenLoad();
+    FreeGraveyard();
+  }
+  inFrame_ = false;
+
+  Layout();
+  backend_.Present(BuildDisplayList(), Animating());
+  return open && !quit_;
+}
+
+}  // namespace eng

@@ -1,0 +1,160 @@
+#pragma once
+// The World runs frames over the scene tree. One World is current at a time (World::Current);
+// the game's static helpers reach the engine through it.
+//
+// One frame, in order:
+//   1. functions posted to the main-thread queue run
+//   2. Start of every component that has not started (tree order)
+//   3. input: the backend's events; each pointer press goes to the topmost shown, interactable
+//      button under it; key-down flags are set for this frame
+//   4. Update of every component on a shown object (tree order)
+//   5. timed sequences, then animators (and their events)
+//   6. end of frame: destroyed objects are freed (OnDestroy, deepest first), then a requested
+//      screen load replaces every object not marked to survive
+//   7. layout, display list, present
+// Destroys and screen loads asked for anywhere in 1-5 take effect in 6; nothing changes the tree
+// while it is walked (walks use snapshots and skip what was destroyed meanwhile).
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/Backend.h"
+#include "engine/Input.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "engine/Sequence.h"
+
+namespace eng {
+
+class World {
+ public:
+  World(IBackend& backend, IPrefs& prefs);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The current World; asserts when none exists.
+  static World& Current();
+  static World* CurrentOrNull();
+
+  IBackend& Backend() { return backend_; }
+  IPrefs& Prefs() { return prefs_; }
+  IAudio& Audio() { return backend_.Audio(); }
+  IResources& Resources() { return backend_.Resources(); }
+
+  // --- Objects -------------------------------------------------------------------------------
+  // A new, shown top-level object of the current screen at world position (0, 0, 0).
+  Object* Create(const std::string& name);
+  // Builds the template at a resource path as a fresh top-level tree at (0, 0, 0) and calls Awake
+  // on its components; nullptr (logged) when no template has that path.
+  Object* Instantiate(const std::string& path);
+  // First object of that name that is shown in the hierarchy: the screen, then the survivors.
+  Object* Find(const std::string& name);
+  // Top-level objects of the screen, then those that survive screen loads.
+  std::vector<Object*> TopLevel() const;
+  void Destroy(Object* object);
+  // Destroys `object` after `seconds` of game time.
+  void DestroyAfter(Object* object, float seconds);
+
+  // --- Screens -------------------------------------------------------------------------------
+  // Loads a registered screen at the end of the current (or next) frame; before the very first
+  // frame it loads at once.
+  void LoadScreen(const std::string& name);
+  const std::string& ScreenName() const { return screen_; }
+
+  // --- Sequences -----------------------------------------------------------------------------
+  void StartSequence(Component* owner, Sequence sequence);
+  size_t RunningSequences(const Component* owner) const;
+
+  // --- Frames, time and random ---------------------------------------------------------------
+  // Runs one frame. False when the backend asked to stop or Quit was called.
+  bool Frame();
+  void Quit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+  float Time() const { return time_; }
+  float DeltaTime() const { return delta_; }
+  uint64_t FrameCount() const { return frames_; }
+  // Uniform in [min, max); min when max <= min.
+  int RandomRange(int min, int max);
+  void Seed(uint32_t seed) { rng_.seed(seed); }
+
+  // --- Input ---------------------------------------------------------------------------------
+  // Backends (and tests) queue input; it is dispatched in the next frame's input step.
+  void PointerDown(Vec2 canvasPosition);
+  void KeyDown(Key key);
+  bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
+  // The button a press at this point would reach, or nullptr.
+  Button* HitTest(Vec2 canvasPosition);
+
+  // --- Main-thread queue (any thread) --------------------------------------------------------
+  void Post(std::function<void()> fn);
+
+  // --- Platform ------------------------------------------------------------------------------
+  // Opens http and https links through the backend; anything else is refused and logged.
+  bool OpenURL(const std::string& url);
+  Reachability GetReachability() { return backend_.Platform().GetReachability(); }
+
+  // --- Drawing -------------------------------------------------------------------------------
+  void Layout();
+  DisplayList BuildDisplayList();
+  // True while an animator clip, a sequence or a delayed destroy is pending.
+  bool Animating() const;
+
+  // Objects being built by a template: Awake waits until the whole tree exists.
+  void BeginBuild() { ++building_; }
+  void EndBuild();
+  bool Building() const { return building_ > 0; }
+  void QueueAwake(Component* component);
+
+ private:
+  friend class Object;
+  void Walk(Object* object, const std::function<void(Object*)>& fn, bool shownOnly);
+  void RunStarts();
+  void DispatchInput();
+  void RunUpdates();
+  void RunSequences();
+  void RunAnimators();
+  void EndOfFrame();
+  void FreeGraveyard();
+  void ApplyScreenLoad();
+  void Draw(Object* object, float alpha, DisplayList& out);
+
+  IBackend& backend_;
+  IPrefs& prefs_;
+  std::unique_ptr<Object> sceneRoot_;
+  std::unique_ptr<Object> persistentRoot_;
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  struct Delayed {
+    Handle<Object> object;
+    float at;
+  };
+  std::vector<Delayed> delayed_;
+  struct Running {
+    Handle<Component> owner;
+    const Component* ownerKey;
+    std::unique_ptr<Sequence> sequence;
+  };
+  std::vector<Running> sequences_;
+  std::vector<Handle<Component>> pendingAwake_;
+  int building_ = 0;
+  std::string screen_;
+  std::string pendingScreen_;
+  bool quit_ = false;
+  bool inFrame_ = false;
+  float time_ = 0, delta_ = 0;
+  uint64_t frames_ = 0;
+  std::mt19937 rng_;
+  std::vector<Vec2> pendingPresses_;
+  std::vector<Key> pendingKeys_;
+  std::array<bool, static_cast<int>(Key::Count)> keysDown_{};
+  std::mutex postMutex_;
+  std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace eng

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "engine/Text.h"
+
+using eng::ToUtf16;
+using eng::ToUtf8;
+
+TEST(Text, KanaAndThaiRoundTripOneCodeUnitPerLetter) {
+  struct Case {
+    std::u16string u16;
+    std::string u8;
+  } cases[] = {
+      {u"ぞう", "ぞう"},
+      {u"ラーメン", "ラーメン"},
+      {u"ถัดไป", "ถัดไป"},
+      {u"X100", "X100"},
+      {u"", ""},
+      {u"😀", "😀"},  // outside the BMP: a surrogate pair
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.u16), c.u8);
+    EXPECT_EQ(ToUtf16(c.u8), c.u16);
+  }
+  EXPECT_EQ(ToUtf16("ぞう").size(), 2u);
+  EXPECT_EQ(std::string("ぞう").size(), 6u);
+}
+
+TEST(Text, InvalidInputBecomesReplacementCharacters) {
+  EXPECT_EQ(ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(ToUtf16("\xe3\x81"), u"\uFFFD\uFFFD");  // truncated sequence
+  EXPECT_EQ(ToUtf16("\xc0\xaf"), u"\uFFFD");  // overlong: one bad letter
+  EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
