@@ -1,0 +1,16 @@
+#pragma once
+// The component on the music object "BGM": keeps exactly one music object alive across screen
+// loads. A later copy (each return to the home screen builds one) destroys itself, so the music
+// plays on without a break.
+#include "engine/Object.h"
+
+class BGM : public eng::Component {
+ public:
+  void Awake() override;
+
+  // Test-only: forgets the surviving music object, because a test process runs several Worlds.
+  static void ResetForTesting();
+
+ private:
+  inline static eng::Handle<eng::Object> _instance;
+};
