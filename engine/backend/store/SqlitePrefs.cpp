@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -102,6 +103,12 @@ class SqlitePrefs final : public IPrefs {
     std::lock_guard lock(_Mutex);
     const std::string what = "write key " + QuoteKey(key) + " = " + std::to_string(value);
     if (!KeyUsable(key, what)) return;
+    if (_KeysWithFailedReads.count(std::string(key))) {
+      Log::Error("Prefs: refused to " + what + " in " + _Path +
+                 ": its last read failed, so this value may rest on a wrong 0; the stored value is "
+                 "unchanged until the key is read again");
+      return;
+    }
     if (!Ready()) return LogNotOpen(what, "nothing was written");
     StatementUse use(_Set);
     BindKey(_Set, key);
@@ -118,7 +125,8 @@ class SqlitePrefs final : public IPrefs {
     StatementUse use(_Delete);
     BindKey(_Delete, key);
     int rc = sqlite3_step(_Delete);
-    if (rc != SQLITE_DONE) LogFailure(what, rc, "the key is unchanged");
+    if (rc != SQLITE_DONE) return LogFailure(what, rc, "the key is unchanged");
+    _KeysWithFailedReads.erase(std::string(key));
   }
 
   void DeleteAll() override {
@@ -127,7 +135,8 @@ class SqlitePrefs final : public IPrefs {
     if (!Ready()) return LogNotOpen(what, "nothing was deleted");
     StatementUse use(_DeleteAll);
     int rc = sqlite3_step(_DeleteAll);
-    if (rc != SQLITE_DONE) LogFailure(what, rc, "every key is unchanged");
+    if (rc != SQLITE_DONE) return LogFailure(what, rc, "every key is unchanged");
+    _KeysWithFailedReads.clear();
   }
 
   std::vector<std::pair<std::string, int32_t>> All() override {
@@ -156,7 +165,19 @@ class SqlitePrefs final : public IPrefs {
  private:
   enum class Found { Yes, No, Error };
 
+  // A failed read is remembered for its key until a read of it succeeds: callers read, change and
+  // write back (the coin balance), so a write right after a failed read could store a value built
+  // on a wrong 0 over the real one, for example when a lock goes away between the two calls.
   Found Lookup(std::string_view key, const char* verb, int32_t* value) {
+    Found found = LookupOnce(key, verb, value);
+    if (found == Found::Error && key.find('\0') == std::string_view::npos)
+      _KeysWithFailedReads.emplace(key);
+    else
+      _KeysWithFailedReads.erase(std::string(key));
+    return found;
+  }
+
+  Found LookupOnce(std::string_view key, const char* verb, int32_t* value) {
     const std::string what = std::string(verb) + " key " + QuoteKey(key);
     if (!KeyUsable(key, what)) return Found::Error;
     if (!Ready()) {
@@ -284,7 +305,7 @@ class SqlitePrefs final : public IPrefs {
   }
 
   OpenState Failed(int rc, const std::string& doing, std::string* reason) {
-    *reason = doing + ": " + Reason(rc);
+    *reason = Reason(rc) + ", while " + doing;
     return IsDamage(rc) ? OpenState::Damaged : OpenState::Unavailable;
   }
 
@@ -293,7 +314,7 @@ class SqlitePrefs final : public IPrefs {
   OpenState Validate(std::string* reason) {
     Rows rows;
     int rc = Query("PRAGMA integrity_check", &rows);
-    if (rc != SQLITE_OK) return Failed(rc, "integrity check", reason);
+    if (rc != SQLITE_OK) return Failed(rc, "checking integrity", reason);
     if (rows.size() != 1 || rows[0].size() != 1 || rows[0][0] != "ok") {
       *reason = "integrity check failed:";
       for (size_t i = 0; i < rows.size() && i < 3; ++i)
@@ -406,6 +427,7 @@ class SqlitePrefs final : public IPrefs {
   const std::string _Path;
   const SqlitePrefsOptions _Options;
   sqlite3* _Db = nullptr;
+  std::set<std::string> _KeysWithFailedReads;
   sqlite3_stmt* _Get = nullptr;
   sqlite3_stmt* _Set = nullptr;
   sqlite3_stmt* _Delete = nullptr;
