@@ -1,0 +1,28 @@
+#pragma once
+// Command-line options of the game executable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+  std::string dataDir;      // --data-dir; default: the XDG data folder
+  std::string assetDir;     // --assets; default: the build's asset folder
+  std::string settingsFile; // --settings; default: <data-dir>/settings.json
+  std::string databaseUrl;  // --database-url: overrides the settings' database address
+  bool headless = false;    // --headless
+  int64_t frames = -1;      // --frames N: run N frames, then quit
+  std::string screen;       // --screen NAME: the first screen
+  std::optional<uint32_t> seed;  // --seed S
+  bool dump = false;        // --dump: print the object tree at exit
+  int autoplay = -1;        // --autoplay N: play N rounds
+  std::string screenshot;   // --screenshot FILE (desktop): PNG after the last frame
+  std::vector<std::string> prefsCommand;  // "prefs" subcommand and its arguments
+  bool help = false;
+};
+
+// Parses argv; on a bad argument fills `error` and returns nullopt.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+std::string UsageText();
+// $XDG_DATA_HOME/velmora-tazuline, else ~/.local/share/velmora-tazuline.
+std::string DefaultDataDir();

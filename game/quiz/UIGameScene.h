@@ -1,0 +1,132 @@
+#pragma once
+// The quiz screen's controller: builds each round (picture, answer slots, letter tiles), checks
+// the answer row, runs the hints, the end-of-round panel and the rewarded-video handlers.
+//
+// Layout contract with the "Game" template: the children of `_Blocks` are the answer slots (child
+// i stands for answer letter i); the children of `_GuessAnswer` are the N letter tiles, a tile's
+// index being its position among them. `_IndexAnswers`[i] for i < L is the tile carrying answer
+// letter i; entries L..N-1 are the tiles carrying wrong letters, in the order they were filled.
+//
+// Main thread only. Exactly one lives while the quiz screen is shown (`Current()`).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clients/ads/Ads.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
+
+class UIGameScene : public eng::Component {
+ public:
+  // The live quiz screen controller, or nullptr when the quiz screen is not loaded.
+  static UIGameScene* Current();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // --- Round set-up ---------------------------------------------------------------------------
+  void InitGame();
+  void NextGame();
+
+  // --- Letter entry and the answer check ------------------------------------------------------
+  bool IsGameEnd();
+  bool IsRightAnswer();
+  void CheckGameEnd();
+  void ChangeAlphabetsColorForSeconds();
+  void ChangeAlphabetsColor(eng::Color color);
+
+  // --- Coins and hints -------------------------------------------------------------------------
+  void SetCoinUI(int32_t coins);
+  void OnClickRemoveLetter();
+  void OnClickHintALetter();
+  void OnClickSolvedQuiz();
+  void RemoveLetter();
+  void HintALetter();
+  void SolvedQuiz();
+
+  // --- Screen buttons and the end-of-round panel ------------------------------------------------
+  void SetLanguage();
+  void OnClickBack();
+  void OnClickNext();
+  void OnClickShare();
+  void OnClickFreeShare();
+  void OnClickRateUs();
+
+  // --- Rewarded video -------------------------------------------------------------------------
+  void OnClickWatchVideo();
+  void CheckWatchVideo();
+  void ShowRewardedAd();
+  void HandleShowResult(ads::ShowResult result);
+  void HandleRewardBasedVideoRewarded(const void* sender, const ads::Reward& args);
+  void GiveCoinsWatchVideo();
+
+  // Read-only views for tests and autoplay.
+  int32_t Index() const { return _Index; }
+  const std::vector<int32_t>& IndexAnswers() const { return _IndexAnswers; }
+  const std::vector<int32_t>& IndexRemoveLetter() const { return _IndexRemoveLetter; }
+  int32_t CountRemoveLetter() const { return _CountRemoveLetter; }
+  bool GameEndFlag() const { return _IsGameEnd; }
+
+  // UI references, set by the screen template.
+  eng::Handle<eng::Image> _ImgQuiz;
+  eng::Handle<eng::Object> _Blocks;
+  eng::Handle<eng::Object> _GuessAnswer;
+  eng::Handle<eng::Object> _GameEnd;
+  eng::Handle<eng::Object> _GameEndWatchVideo;
+  eng::Handle<eng::Object> _GameEndComplete;
+  eng::Handle<eng::Object> _BtnWatchVideo;
+  eng::Handle<eng::Label> _TxtWatchVideoCoins;
+  eng::Handle<eng::Label> _TxtRateUsCoins;
+  eng::Handle<eng::Label> _TxtShareCoins;
+  eng::Handle<eng::Object> _GOShareTitle;
+  eng::Handle<eng::Object> _GOShareCoins;
+  eng::Handle<eng::Object> _GameEndRateUs;
+  eng::Handle<eng::Object> _GameEndShare;
+
+ private:
+  // Round set-up steps, in the order InitGame runs them.
+  void SetIndex();
+  void SetQuizImage();
+  void InstantiateBlocks();
+  void RandomRightAlphabets();
+  void RandomWrongAlphabets();
+  // NextGame's steps before InitGame.
+  void DestroyBlocksChild();
+  void ReActiveBtnGuessAnswer();
+
+  void ResetIndexArrayValue(std::vector<int32_t>& array_answers);
+  int32_t RandomAnswerIndex(int32_t max, const std::vector<int32_t>& array_answers);
+
+ public:
+  bool IsDuplicateIndex(int32_t index, const std::vector<int32_t>& array_answers) const;
+
+ private:
+  std::u16string RamdomWrongAlphabetsFromArray();
+  bool IsRightAlphabet(int32_t index);
+  // The label of slot or tile `i` (its first label, the object's own or a child's).
+  static eng::Label* LabelOf(eng::Object* o);
+  std::u16string CurrentAnswer() const;
+
+  int32_t _Index = 0;
+  std::vector<int32_t> _IndexAnswers;
+  std::vector<int32_t> _IndexRemoveLetter;
+  int32_t _CountRemoveLetter = 0;
+  bool _IsGameEnd = false;
+
+ public:
+  eng::Handle<eng::Label> _TxtCoin;
+  eng::Handle<eng::Label> _TxtFreeCoinsWatchVideo;
+  eng::Handle<eng::Label> _TxtBtnWatch;
+  eng::Handle<eng::Label> _TxtBtnNext;
+  eng::Handle<eng::Label> _TxtGameComplete;
+  eng::Handle<eng::Label> _TxtBtnBack;
+  eng::Handle<eng::Label> _TxtBtnRateUsGameComplete;
+  eng::Handle<eng::Label> _TxtFreeCoinRateUs;
+  eng::Handle<eng::Label> _TxtBtnRateUs;
+  eng::Handle<eng::Label> _TxtNextRateUs;
+  eng::Handle<eng::Label> _TxtFreeCoinShare;
+  eng::Handle<eng::Label> _TxtBtnShare;
+  eng::Handle<eng::Label> _TxtBtnShareNext;
+};

@@ -1,0 +1,9 @@
+#include "game/templates/Templates.h"
+
+void RegisterAllTemplates() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterGameScreen();
+  RegisterBlockTemplate();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The game's look in one place: the palette, the font, and small builders that the screen and
+// panel templates share, so every screen has the same rounded, warm style. Templates only build
+// trees; they hold no game logic.
+#include <string>
+
+#include "engine/Animator.h"
+#include "engine/Object.h"
+#include "engine/Ui.h"
+
+namespace style {
+
+// Palette.
+inline const eng::Color BACKGROUND = eng::Color::Rgb255(0xFD, 0xF3, 0xE1);
+inline const eng::Color BACKGROUND_BAND = eng::Color::Rgb255(0xFF, 0xD9, 0x9E);
+inline const eng::Color PRIMARY = eng::Color::Rgb255(0xFF, 0x8A, 0x3D);
+inline const eng::Color SECONDARY = eng::Color::Rgb255(0x3D, 0xA5, 0xF4);
+inline const eng::Color GREEN = eng::Color::Rgb255(0x2E, 0xCC, 0x71);
+inline const eng::Color PURPLE = eng::Color::Rgb255(0x9B, 0x6B, 0xF2);
+inline const eng::Color RED = eng::Color::Rgb255(0xF0, 0x55, 0x4E);
+inline const eng::Color GOLD = eng::Color::Rgb255(0xFF, 0xC1, 0x2E);
+inline const eng::Color TEXT = eng::Color::Rgb255(0x3B, 0x2F, 0x2F);
+inline const eng::Color TEXT_LIGHT = eng::Color::Rgb255(0xFF, 0xFF, 0xFF);
+inline const eng::Color CARD = eng::Color::Rgb255(0xFF, 0xFF, 0xFF);
+inline const eng::Color CARD_EDGE = eng::Color::Rgb255(0xE8, 0xD5, 0xB5);
+inline const eng::Color SLOT = eng::Color::Rgb255(0xFF, 0xE7, 0xC2);
+inline const eng::Color SLOT_TEXT = eng::Color::Rgb255(50, 50, 50);
+inline const eng::Color SHADOW{0, 0, 0, 0.14f};
+inline const eng::Color DIM{0.12f, 0.08f, 0.05f, 0.6f};
+inline const std::string FONT = "Fonts/Nikumaru";
+
+// A child centred on its parent's centre, offset by `pos`, of `size`.
+eng::Object* Node(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size);
+// A child stretched over its parent.
+eng::Object* Stretch(eng::Object* parent, const std::string& name);
+// A top-level object stretched over the canvas.
+eng::Object* Screen(eng::World& world, const std::string& name);
+// A filled rounded rectangle on `o`.
+eng::Image* Fill(eng::Object* o, eng::Color color, float radius = 0);
+// A soft drop shadow under a rounded rectangle of `size` at `pos` (added before it: drawn below).
+void Shadow(eng::Object* parent, eng::Vec2 pos, eng::Vec2 size, float radius);
+// A label child.
+eng::Label* Text(eng::Object* parent, const std::string& name, const std::string& text, float size,
+                 eng::Color color, eng::Vec2 pos, eng::Vec2 box);
+// A picture from the game's UI icons; quietly nothing when the picture is not installed.
+eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path, eng::Vec2 pos,
+                 eng::Vec2 size);
+// A rounded button with a shadow; the returned object carries the Image and the Button.
+eng::Object* ButtonBox(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
+                       eng::Color color, float radius);
+// A button with a caption label (named `captionName`) and an optional icon on its left.
+eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
+                           eng::Color color, const std::string& captionName, const std::string& caption,
+                           const std::string& icon = "", float fontSize = 34);
+// A panel's dimmed backdrop (swallows presses) and its animated body (the Animator's object):
+// the body opens with a short pop and fades away on the "Close" parameter; the close clip's end
+// calls `onClosed` (bound by the caller, e.g. AnimEvent::DestroyParent).
+eng::Object* PanelBody(eng::Object* root, eng::Vec2 size, eng::Color color = CARD);
+eng::Animator* PanelAnimator(eng::Object* body);
+
+}  // namespace style

@@ -1,0 +1,8 @@
+#pragma once
+// Registers every screen and UI template of the game with the engine. Call once at start-up,
+// before the first screen loads.
+void RegisterAllTemplates();
+
+// One function per template file.
+void RegisterGameScreen();
+void RegisterBlockTemplate();
