@@ -1,7 +1,8 @@
-// prefs_crash_writer DIR SEED: opens the store in DIR and applies the CrashSequence for SEED forever.
-// After each operation returns it writes one line to stdout with a single write(2): "<key> <value>",
-// "<key> del" or "* clear". It prints "ready" once the store is open, and "error <text>" and exits 2
-// when the store logged an error. The crash test kills it at a random moment.
+// prefs_crash_writer DIR SEED: opens the store in DIR and applies the CrashSequence for SEED
+// forever. After each operation returns it writes one line to stdout with a single write(2): "<key>
+// <value>",
+// "<key> del" or "* clear". It prints "ready" once the store is open, and "error <text>" and exits
+// 2 when the store logged an error. The crash test kills it at a random moment.
 #include <unistd.h>
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -36,17 +37,26 @@ constexpr uint64_t BASE_SEED = 20240611;
 
 void Apply(const CrashOp& op, Snapshot* state) {
   switch (op.kind) {
-    case CrashOp::Set: (*state)[op.key] = op.value; break;
-    case CrashOp::Delete: state->erase(op.key); break;
-    case CrashOp::Clear: state->clear(); break;
+    case CrashOp::Set:
+      (*state)[op.key] = op.value;
+      break;
+    case CrashOp::Delete:
+      state->erase(op.key);
+      break;
+    case CrashOp::Clear:
+      state->clear();
+      break;
   }
 }
 
 std::string LineOf(const CrashOp& op) {
   switch (op.kind) {
-    case CrashOp::Set: return op.key + " " + std::to_string(op.value);
-    case CrashOp::Delete: return op.key + " del";
-    case CrashOp::Clear: return "* clear";
+    case CrashOp::Set:
+      return op.key + " " + std::to_string(op.value);
+    case CrashOp::Delete:
+      return op.key + " del";
+    case CrashOp::Clear:
+      return "* clear";
   }
   return {};
 }
@@ -88,10 +98,12 @@ class Writer {
   bool Started() const { return _Pid > 0; }
   const std::string& Output() const { return _Out; }
 
-  // Reads whatever arrives until `deadline`, or until `untilReady` sees the "ready" line.
-  void ReadUntil(Clock::time_point deadline, bool untilReady) {
+  // Reads whatever arrives until `deadline`, or until `lines` complete lines have arrived (0: no
+  // line count, read until the deadline).
+  void ReadUntil(Clock::time_point deadline, size_t lines = 0) {
     while (_Fd >= 0) {
-      if (untilReady && _Out.find("ready\n") != std::string::npos) return;
+      if (lines > 0 && static_cast<size_t>(std::count(_Out.begin(), _Out.end(), '\n')) >= lines)
+        return;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return;
       pollfd p{_Fd, POLLIN, 0};
@@ -114,7 +126,8 @@ class Writer {
   const std::string& DrainOutput() {
     char buf[65536];
     ssize_t n;
-    while (_Fd >= 0 && (n = read(_Fd, buf, sizeof buf)) > 0) _Out.append(buf, static_cast<size_t>(n));
+    while (_Fd >= 0 && (n = read(_Fd, buf, sizeof buf)) > 0)
+      _Out.append(buf, static_cast<size_t>(n));
     return _Out;
   }
   bool KilledBySignal() const { return WIFSIGNALED(_Status) && WTERMSIG(_Status) == SIGKILL; }
@@ -139,15 +152,20 @@ TEST(PrefsCrash, KilledWriterLeavesLastAcknowledgedOrInFlightValue) {
     const uint64_t seed = BASE_SEED + static_cast<uint64_t>(round);
     Writer writer(dir.Path(), seed);
     ASSERT_TRUE(writer.Started()) << "cannot start " << PREFS_CRASH_WRITER;
-    // Every fifth round the kill may land while the writer is still opening (or creating) the store.
-    const bool killDuringOpen = round % 5 == 0;
-    if (!killDuringOpen) {
-      writer.ReadUntil(Clock::now() + std::chrono::seconds(20), true);
-      ASSERT_NE(writer.Output().find("ready\n"), std::string::npos)
-          << "writer never opened the store: " << writer.Output();
+    // When the kill lands: one round in five while the writer may still be opening (or creating)
+    // the store, one soon after it is open, the rest after its first acknowledged write, so most
+    // rounds kill mid-stream however slow the disk is.
+    const int mode = round % 5;
+    if (mode != 0) {
+      const size_t lines = mode == 1 ? 1 : 2;  // "ready", then the first acknowledgement
+      writer.ReadUntil(Clock::now() + std::chrono::seconds(20), lines);
+      ASSERT_GE(std::count(writer.Output().begin(), writer.Output().end(), '\n'),
+                static_cast<long>(lines))
+          << "writer stalled: " << writer.Output();
     }
-    const int delayMs = std::uniform_int_distribution<int>(1, killDuringOpen ? 8 : 40)(random);
-    writer.ReadUntil(Clock::now() + std::chrono::milliseconds(delayMs), false);
+    const int delayMs =
+        std::uniform_int_distribution<int>(mode == 0 ? 1 : 0, mode == 0 ? 8 : 40)(random);
+    writer.ReadUntil(Clock::now() + std::chrono::milliseconds(delayMs));
     writer.Kill();
     ASSERT_TRUE(writer.KilledBySignal()) << "writer exited by itself: " << writer.DrainOutput();
     std::istringstream lines(writer.DrainOutput());
@@ -183,11 +201,12 @@ TEST(PrefsCrash, KilledWriterLeavesLastAcknowledgedOrInFlightValue) {
     acknowledged += acksThisRound;
     stored = actual;
   }
-  // Guards against a test that passes because nothing was ever written.
-  EXPECT_GE(roundsWithAcks, ROUNDS / 2);
-  std::printf("crash test: %d rounds, %ld writes acknowledged, %d rounds with acknowledgements, "
-              "%d kills after a commit but before its acknowledgement\n",
-              ROUNDS, acknowledged, roundsWithAcks, inFlightLanded);
+  // Three rounds in five waited for an acknowledgement: the test cannot pass with nothing written.
+  EXPECT_GE(roundsWithAcks, ROUNDS * 3 / 5);
+  std::printf(
+      "crash test: %d rounds, %ld writes acknowledged, %d rounds with acknowledgements, "
+      "%d kills after a commit but before its acknowledgement\n",
+      ROUNDS, acknowledged, roundsWithAcks, inFlightLanded);
   RecordProperty("rounds", ROUNDS);
   RecordProperty("acknowledged", static_cast<int>(acknowledged));
 }

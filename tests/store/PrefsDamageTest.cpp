@@ -1,5 +1,6 @@
 // Damaged or foreign files in the store's place: each is moved aside with its bytes intact (side
-// files with it, no existing file replaced), logged as an error, and replaced by a working empty store.
+// files with it, no existing file replaced), logged as an error, and replaced by a working empty
+// store.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -72,7 +73,8 @@ class PrefsDamage : public ::testing::Test {
     // A WAL-mode file gains (empty) -wal and -shm files while it is checked; they move with it.
     auto aside = MainFilesAside();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(aside[0].size(), std::string(ASIDE_PREFIX).size() + std::string("20250101T000000Z").size())
+    EXPECT_EQ(aside[0].size(),
+              std::string(ASIDE_PREFIX).size() + std::string("20250101T000000Z").size())
         << aside[0];
     const std::string asidePath = _Dir.File(aside[0]);
     EXPECT_TRUE(ReadBytes(asidePath) == original) << "moved file's bytes changed";
@@ -127,57 +129,58 @@ TEST_P(PrefsDamageCases, IsMovedAsideLoggedAndReplacedByAnEmptyStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PrefsDamageCases,
-    ::testing::Values(
-        DamageCase{"Garbage", "file is not a database",
-                   [](PrefsDamage&, const std::string& path) {
-                     std::string bytes = RandomBytes(5000, 7);
-                     WriteBytes(path, bytes);
-                     return bytes;
-                   }},
-        DamageCase{"Truncated", "is damaged",
-                   [](PrefsDamage& t, const std::string& path) {
-                     std::string bytes = t.MakeLargeStore();
-                     bytes.resize((bytes.size() / 2) / 4096 * 4096);
-                     WriteBytes(path, bytes);
-                     return bytes;
-                   }},
-        DamageCase{"TruncatedInsideTheHeaderPage", "malformed",
-                   [](PrefsDamage& t, const std::string& path) {
-                     std::string bytes = t.MakeLargeStore().substr(0, 60);
-                     WriteBytes(path, bytes);
-                     return bytes;
-                   }},
-        DamageCase{"PageOverwritten", "is damaged",
-                   [](PrefsDamage& t, const std::string& path) {
-                     std::string bytes = t.MakeLargeStore();
-                     bytes.replace(3 * 4096, 4096, RandomBytes(4096, 11));
-                     WriteBytes(path, bytes);
-                     return bytes;
-                   }},
-        DamageCase{"ForeignSchema", "foreign schema",
-                   [](PrefsDamage&, const std::string& path) {
-                     RawExec(path,
-                             "CREATE TABLE users (name TEXT, score INTEGER);"
-                             "INSERT INTO users VALUES ('ann', 7);");
-                     return ReadBytes(path);
-                   }},
-        DamageCase{"ForeignTableNamedPrefs", "foreign schema",
-                   [](PrefsDamage&, const std::string& path) {
-                     RawExec(path,
-                             "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER);"
-                             "INSERT INTO prefs VALUES ('KEY_COIN_AMOUNT', 5);");
-                     return ReadBytes(path);
-                   }},
-        DamageCase{"NewerSchemaVersion", "unknown schema version 2",
-                   [](PrefsDamage& t, const std::string& path) {
-                     eng::OpenSqlitePrefs(t._Dir.Path())->SetInt("KEY_COIN_AMOUNT", 5);
-                     RawExec(path, "PRAGMA user_version = 2");
-                     return ReadBytes(path);
-                   }}),
+    ::testing::Values(DamageCase{"Garbage", "file is not a database",
+                                 [](PrefsDamage&, const std::string& path) {
+                                   std::string bytes = RandomBytes(5000, 7);
+                                   WriteBytes(path, bytes);
+                                   return bytes;
+                                 }},
+                      DamageCase{"Truncated", "is damaged",
+                                 [](PrefsDamage& t, const std::string& path) {
+                                   std::string bytes = t.MakeLargeStore();
+                                   bytes.resize((bytes.size() / 2) / 4096 * 4096);
+                                   WriteBytes(path, bytes);
+                                   return bytes;
+                                 }},
+                      DamageCase{"TruncatedInsideTheHeaderPage", "malformed",
+                                 [](PrefsDamage& t, const std::string& path) {
+                                   std::string bytes = t.MakeLargeStore().substr(0, 60);
+                                   WriteBytes(path, bytes);
+                                   return bytes;
+                                 }},
+                      DamageCase{"PageOverwritten", "is damaged",
+                                 [](PrefsDamage& t, const std::string& path) {
+                                   std::string bytes = t.MakeLargeStore();
+                                   bytes.replace(3 * 4096, 4096, RandomBytes(4096, 11));
+                                   WriteBytes(path, bytes);
+                                   return bytes;
+                                 }},
+                      DamageCase{"ForeignSchema", "foreign schema",
+                                 [](PrefsDamage&, const std::string& path) {
+                                   RawExec(path,
+                                           "CREATE TABLE users (name TEXT, score INTEGER);"
+                                           "INSERT INTO users VALUES ('ann', 7);");
+                                   return ReadBytes(path);
+                                 }},
+                      DamageCase{"ForeignTableNamedPrefs", "foreign schema",
+                                 [](PrefsDamage&, const std::string& path) {
+                                   RawExec(
+                                       path,
+                                       "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER);"
+                                       "INSERT INTO prefs VALUES ('KEY_COIN_AMOUNT', 5);");
+                                   return ReadBytes(path);
+                                 }},
+                      DamageCase{
+                          "NewerSchemaVersion", "unknown schema version 2",
+                          [](PrefsDamage& t, const std::string& path) {
+                            eng::OpenSqlitePrefs(t._Dir.Path())->SetInt("KEY_COIN_AMOUNT", 5);
+                            RawExec(path, "PRAGMA user_version = 2");
+                            return ReadBytes(path);
+                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A foreign database whose content is only in its WAL: the WAL moves with it, unchanged, and the new
-// store does not pick it up.
+// A foreign database whose content is only in its WAL: the WAL moves with it, unchanged, and the
+// new store does not pick it up.
 TEST_F(PrefsDamage, WalAndShmMoveWithTheFile) {
   RawExec(DbPath(),
           "PRAGMA journal_mode = WAL;"
@@ -224,7 +227,8 @@ TEST_F(PrefsDamage, RepeatedDamageNeverReplacesAMovedFile) {
   eng::OpenSqlitePrefs(_Dir.Path());
   auto aside = NamesStartingWith(_Dir.Path(), ASIDE_PREFIX);
   ASSERT_EQ(aside.size(), 2u);
-  std::vector<std::string> contents = {ReadBytes(_Dir.File(aside[0])), ReadBytes(_Dir.File(aside[1]))};
+  std::vector<std::string> contents = {ReadBytes(_Dir.File(aside[0])),
+                                       ReadBytes(_Dir.File(aside[1]))};
   EXPECT_TRUE(std::find(contents.begin(), contents.end(), first) != contents.end());
   EXPECT_TRUE(std::find(contents.begin(), contents.end(), second) != contents.end());
 }

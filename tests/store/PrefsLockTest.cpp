@@ -118,7 +118,8 @@ TEST_F(PrefsLock, WriteAfterAFailedReadCannotResetTheValue) {
   eng::Log::Clear();
   prefs->SetInt("KEY_COIN_AMOUNT", 10);  // "starter kit" after the failed test
   prefs->SetInt("KEY_QUIZ_INDEX", 1);    // "index + 1" after the failed read
-  EXPECT_TRUE(AnyErrorHas({"refused to write key \"KEY_COIN_AMOUNT\" = 10", DbPath(), "last read failed"}));
+  EXPECT_TRUE(
+      AnyErrorHas({"refused to write key \"KEY_COIN_AMOUNT\" = 10", DbPath(), "last read failed"}));
   EXPECT_EQ(ErrorLines().size(), 2u);
   EXPECT_EQ(prefs->GetInt("KEY_COIN_AMOUNT"), 100);
 

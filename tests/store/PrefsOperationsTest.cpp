@@ -37,9 +37,14 @@ TEST_F(PrefsOperations, AbsentKeyReadsZeroAndIsNotPresent) {
 
 TEST_F(PrefsOperations, ValuesRoundTripAndSurviveReopen) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"zero", 0},         {"one", 1},           {"minus one", -1},
-      {"min", INT32_MIN},  {"max", INT32_MAX},   {"KEY_COIN_AMOUNT", 100},
-      {"near min", INT32_MIN + 1}, {"near max", INT32_MAX - 1},
+      {"zero", 0},
+      {"one", 1},
+      {"minus one", -1},
+      {"min", INT32_MIN},
+      {"max", INT32_MAX},
+      {"KEY_COIN_AMOUNT", 100},
+      {"near min", INT32_MIN + 1},
+      {"near max", INT32_MAX - 1},
   };
   {
     auto prefs = Open();
@@ -67,9 +72,9 @@ TEST_F(PrefsOperations, OverwriteKeepsOneEntryWithTheLastValue) {
 TEST_F(PrefsOperations, KeysMatchExactly) {
   auto prefs = Open();
   prefs->SetInt("KEY_ALREDY_WATCH_VIDEO", 1);
-  for (const char* other : {"KEY_ALREADY_WATCH_VIDEO", "key_alredy_watch_video",
-                            "KEY_ALREDY_WATCH_VIDEO ", " KEY_ALREDY_WATCH_VIDEO",
-                            "KEY_ALREDY_WATCH_VIDE", "KEY_ALREDY_WATCH_VIDEOS", ""}) {
+  for (const char* other :
+       {"KEY_ALREADY_WATCH_VIDEO", "key_alredy_watch_video", "KEY_ALREDY_WATCH_VIDEO ",
+        " KEY_ALREDY_WATCH_VIDEO", "KEY_ALREDY_WATCH_VIDE", "KEY_ALREDY_WATCH_VIDEOS", ""}) {
     EXPECT_FALSE(prefs->HasKey(other)) << '"' << other << '"';
     EXPECT_EQ(prefs->GetInt(other), 0) << '"' << other << '"';
   }
@@ -78,8 +83,8 @@ TEST_F(PrefsOperations, KeysMatchExactly) {
 
 // Key text is data, never SQL, and any bytes but NUL are kept as they are.
 TEST_F(PrefsOperations, UnusualKeysAreStoredAsTheyAre) {
-  const std::vector<std::string> keys = {
-      "", "x'); DROP TABLE prefs; --", "100%_like", "かな", "\xff\xfe not utf-8", "line\nbreak"};
+  const std::vector<std::string> keys = {"",     "x'); DROP TABLE prefs; --", "100%_like",
+                                         "かな", "\xff\xfe not utf-8",        "line\nbreak"};
   {
     auto prefs = Open();
     int32_t v = 1;
@@ -125,7 +130,8 @@ TEST_F(PrefsOperations, DeleteKeyRemovesOnlyThatKeyAndPersists) {
 TEST_F(PrefsOperations, DeleteAllEmptiesTheStoreForGood) {
   {
     auto prefs = Open();
-    for (const char* key : {"KEY_LANGUAGE", "KEY_BG_MUSIC", "KEY_SOUND_EFFECT"}) prefs->SetInt(key, 1);
+    for (const char* key : {"KEY_LANGUAGE", "KEY_BG_MUSIC", "KEY_SOUND_EFFECT"})
+      prefs->SetInt(key, 1);
     prefs->DeleteAll();
     EXPECT_EQ(prefs->All(), Entries{});
     prefs->SetInt("KEY_LANGUAGE", 1);
@@ -138,7 +144,8 @@ TEST_F(PrefsOperations, DeleteAllEmptiesTheStoreForGood) {
 TEST_F(PrefsOperations, AllIsSortedByKeyBytes) {
   auto prefs = Open();
   for (const char* key : {"b", "B", "a", "A_", "KEY", "\xe3\x81\x8b", "A"}) prefs->SetInt(key, 1);
-  Entries want = {{"A", 1}, {"A_", 1}, {"B", 1}, {"KEY", 1}, {"a", 1}, {"b", 1}, {"\xe3\x81\x8b", 1}};
+  Entries want = {{"A", 1}, {"A_", 1}, {"B", 1},           {"KEY", 1},
+                  {"a", 1}, {"b", 1},  {"\xe3\x81\x8b", 1}};
   EXPECT_EQ(prefs->All(), want);
 }
 

@@ -55,7 +55,8 @@ inline std::vector<std::string> ErrorLines() {
 }
 
 // Names in `dir` that start with `prefix`, sorted.
-inline std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
+inline std::vector<std::string> NamesStartingWith(const std::string& dir,
+                                                  const std::string& prefix) {
   std::vector<std::string> out;
   for (auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();

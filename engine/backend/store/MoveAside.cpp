@@ -52,7 +52,8 @@ bool NameSetFree(const std::string& base) {
 
 }  // namespace
 
-std::string MoveDatabaseAside(const std::string& path, const std::string& stamp, std::string* error) {
+std::string MoveDatabaseAside(const std::string& path, const std::string& stamp,
+                              std::string* error) {
   const std::string prefix = path + ".corrupt-" + stamp;
   std::string target;
   for (int attempt = 1; attempt <= MAX_ATTEMPTS && target.empty(); ++attempt) {
@@ -75,8 +76,8 @@ std::string MoveDatabaseAside(const std::string& path, const std::string& stamp,
     if (!Exists(side)) continue;
     int err = RenameNoReplace(side, target + s);
     if (err != 0) {
-      *error = "moved " + path + " to " + target + " but cannot move " + side + " to " + target + s +
-               ": " + std::strerror(err);
+      *error = "moved " + path + " to " + target + " but cannot move " + side + " to " + target +
+               s + ": " + std::strerror(err);
       return {};
     }
   }

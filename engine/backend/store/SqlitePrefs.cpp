@@ -261,8 +261,8 @@ class SqlitePrefs final : public IPrefs {
       return OpenState::Unavailable;
     }
     const bool existed = std::filesystem::exists(_Path, ec);
-    int rc = sqlite3_open_v2(_Path.c_str(), &_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(_Path.c_str(), &_Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       *reason = Reason(rc);
       Close(false);
@@ -330,7 +330,8 @@ class SqlitePrefs final : public IPrefs {
       rc = Query("PRAGMA journal_mode = WAL", &rows);
       if (rc != SQLITE_OK) return Failed(rc, "setting the journal mode", reason);
       if (rows.empty() || rows[0].empty() || rows[0][0] != "wal")
-        Log::Info("Prefs: " + _Path + " cannot use WAL here; using a rollback journal with full sync");
+        Log::Info("Prefs: " + _Path +
+                  " cannot use WAL here; using a rollback journal with full sync");
       rc = Query("PRAGMA synchronous = FULL", &rows);
       if (rc != SQLITE_OK) return Failed(rc, "setting synchronous mode", reason);
       if (!fresh) return OpenState::Open;
@@ -410,7 +411,8 @@ class SqlitePrefs final : public IPrefs {
     return OpenState::Open;
   }
 
-  // `keepFilesAsTheyAre`: skip the checkpoint on close, leaving the main file and its WAL untouched.
+  // `keepFilesAsTheyAre`: skip the checkpoint on close, leaving the main file and its WAL
+  // untouched.
   void Close(bool keepFilesAsTheyAre) {
     for (sqlite3_stmt** stmt : {&_Get, &_Set, &_Delete, &_DeleteAll, &_All}) {
       sqlite3_finalize(*stmt);
