@@ -199,8 +199,10 @@ class SqlitePrefs final : public IPrefs {
 
   // Text with a NUL byte has no defined meaning in SQLite, so such keys are refused.
   bool KeyUsable(std::string_view key, const std::string& what) {
-    if (key.find('\0') == std::string_view::npos && key.size() <= INT_MAX) return true;
-    Log::Error("Prefs: cannot " + what + " in " + _Path + ": the key contains a NUL byte");
+    const bool hasNul = key.find('\0') != std::string_view::npos;
+    if (!hasNul && key.size() <= INT_MAX) return true;
+    Log::Error("Prefs: cannot " + what + " in " + _Path + ": the key " +
+               (hasNul ? "contains a NUL byte" : "is too long"));
     return false;
   }
 
