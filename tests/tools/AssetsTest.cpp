@@ -1,0 +1,238 @@
+// Checks the generated asset folder as the game will read it: every quiz picture and interface
+// icon is a PNG of the right size, every sound a clean 16-bit 44.1 kHz WAV, and the font chain
+// has a glyph for every character of every interface text, answer and kana table letter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// CTest passes the asset folder; run by hand: VT_ASSET_DIR=build/assets tools_assets_test.
+std::string AssetDir() {
+  const char* dir = std::getenv("VT_ASSET_DIR");
+  return dir ? dir : "build/assets";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Rows of a tools/data table, comment lines skipped, split on tabs.
+std::vector<std::vector<std::string>> ReadTable(const std::string& name) {
+  std::ifstream in(std::string(VT_TOOLS_DATA_DIR) + "/" + name);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+uint32_t Be32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+         uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
+}
+uint16_t Be16(const std::string& s, size_t at) {
+  return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1]));
+}
+uint32_t Le32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& s, size_t at) {
+  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
+}
+
+// Empty when the file is an 8-bit RGBA PNG of size x size, else what is wrong with it.
+std::string PngProblem(const std::string& path, uint32_t size) {
+  const std::string png = ReadFile(path);
+  if (png.size() < 33) return path + ": missing or too short";
+  if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
+    return path + ": not a PNG";
+  const uint32_t w = Be32(png, 16), h = Be32(png, 20);
+  const int depth = uint8_t(png[24]), colour = uint8_t(png[25]);
+  if (w != size || h != size || depth != 8 || colour != 6) {
+    return path + ": " + std::to_string(w) + "x" + std::to_string(h) + " depth " +
+           std::to_string(depth) + " colour type " + std::to_string(colour) + ", expected " +
+           std::to_string(size) + "x" + std::to_string(size) + " 8-bit RGBA";
+  }
+  return "";
+}
+
+std::vector<uint32_t> DecodeUtf8(const std::string& s) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t c = uint8_t(s[i]);
+    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < len && i + k < s.size(); ++k) cp = cp << 6 | (uint8_t(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+// The characters mapped by a TrueType/OpenType face's Unicode cmap (formats 4 and 12).
+std::set<uint32_t> FontCharacters(const std::string& font) {
+  std::set<uint32_t> chars;
+  if (font.size() < 12) return chars;
+  const uint16_t tables = Be16(font, 4);
+  for (uint16_t t = 0; t < tables; ++t) {
+    const size_t rec = 12 + 16 * size_t(t);
+    if (rec + 16 > font.size() || font.compare(rec, 4, "cmap") != 0) continue;
+    const size_t cmap = Be32(font, rec + 8);
+    const uint16_t subtables = Be16(font, cmap + 2);
+    for (uint16_t s = 0; s < subtables; ++s) {
+      const size_t sub = cmap + Be32(font, cmap + 4 + 8 * size_t(s) + 4);
+      const uint16_t format = Be16(font, sub);
+      if (format == 4) {
+        const size_t segs = Be16(font, sub + 6) / 2;
+        const size_t ends = sub + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs,
+                     offsets = deltas + 2 * segs;
+        for (size_t i = 0; i < segs; ++i) {
+          const uint16_t end = Be16(font, ends + 2 * i), start = Be16(font, starts + 2 * i);
+          const uint16_t delta = Be16(font, deltas + 2 * i), ro = Be16(font, offsets + 2 * i);
+          for (uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+            uint16_t glyph;
+            if (ro == 0) {
+              glyph = uint16_t(c + delta);
+            } else {
+              const size_t at = offsets + 2 * i + ro + 2 * (c - start);
+              glyph = Be16(font, at);
+              if (glyph != 0) glyph = uint16_t(glyph + delta);
+            }
+            if (glyph != 0) chars.insert(c);
+          }
+        }
+      } else if (format == 12) {
+        const uint32_t groups = Be32(font, sub + 12);
+        for (uint32_t g = 0; g < groups; ++g) {
+          const size_t at = sub + 16 + 12 * size_t(g);
+          const uint32_t start = Be32(font, at), end = Be32(font, at + 4),
+                         first = Be32(font, at + 8);
+          for (uint32_t c = start; c <= end; ++c)
+            if (first + (c - start) != 0) chars.insert(c);
+        }
+      }
+    }
+  }
+  return chars;
+}
+
+TEST(Assets, EveryQuizPictureIsA512RgbaPng) {
+  const auto words = ReadTable("words.tsv");
+  ASSERT_EQ(words.size(), 167u) << "tools/data/words.tsv must hold the 167 quiz words";
+  std::set<std::string> paths;
+  for (const auto& w : words) {
+    ASSERT_EQ(w.size(), 5u);
+    const std::string path = "Quizs/" + w[1] + "/" + w[2];
+    EXPECT_TRUE(paths.insert(path).second) << path << " appears twice";
+    EXPECT_EQ(PngProblem(AssetDir() + "/" + path + ".png", 512), "");
+  }
+  EXPECT_EQ(PngProblem(AssetDir() + "/Quizs/Animals/elephant.png", 512), "");
+  EXPECT_EQ(PngProblem(AssetDir() + "/Quizs/Desserts/pudding.png", 512), "");
+  // Same picture name, two folders, two different pictures.
+  EXPECT_NE(ReadFile(AssetDir() + "/Quizs/Animals/mouse.png"),
+            ReadFile(AssetDir() + "/Quizs/SexagenaryCycle/mouse.png"));
+}
+
+TEST(Assets, InterfaceIconsAndTitle) {
+  for (const auto& row : ReadTable("ui.tsv"))
+    EXPECT_EQ(PngProblem(AssetDir() + "/UI/" + row[0] + ".png", 256), "");
+  EXPECT_EQ(PngProblem(AssetDir() + "/UI/title.png", 512), "");
+}
+
+TEST(Assets, SoundsAreClean16BitWavs) {
+  struct Clip {
+    const char* name;
+    double minSeconds, maxSeconds;
+  };
+  const Clip clips[] = {{"dufus_cartoon_mallet_melody", 15, 30},
+                        {"click4", 0.01, 0.3},
+                        {"Correct", 0.2, 2.5},
+                        {"Wrong", 0.2, 2.5},
+                        {"stadium_soccer_crowd_short_cheer", 1.5, 3.5}};
+  for (const Clip& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const std::string wav = ReadFile(AssetDir() + "/Sounds/" + clip.name + ".wav");
+    ASSERT_GE(wav.size(), 44u);
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    ASSERT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le16(wav, 20), 1) << "PCM";
+    EXPECT_EQ(Le32(wav, 24), 44100u);
+    EXPECT_EQ(Le16(wav, 34), 16);
+    ASSERT_EQ(wav.substr(36, 4), "data");
+    const uint32_t bytes = Le32(wav, 40);
+    ASSERT_EQ(wav.size(), 44u + bytes);
+    const uint16_t channels = Le16(wav, 22);
+    const double seconds = bytes / (2.0 * channels * 44100);
+    EXPECT_GE(seconds, clip.minSeconds);
+    EXPECT_LE(seconds, clip.maxSeconds);
+    int peak = 0;
+    for (size_t at = 44; at + 1 < wav.size(); at += 2) {
+      const int v = int16_t(Le16(wav, at));
+      peak = std::max(peak, v < 0 ? -v : v);
+    }
+    EXPECT_LT(peak, 32000) << "clipped";
+    EXPECT_GT(peak, 3000) << "nearly silent";
+  }
+}
+
+TEST(Assets, FontChainCoversEveryTextAnswerAndKana) {
+  const std::string dir = AssetDir() + "/Fonts/Nikumaru/";
+  std::ifstream chain(dir + "chain.txt");
+  ASSERT_TRUE(chain) << dir << "chain.txt is missing";
+  std::set<uint32_t> covered;
+  std::string face;
+  int faces = 0;
+  while (std::getline(chain, face)) {
+    if (face.empty()) continue;
+    const std::set<uint32_t> chars = FontCharacters(ReadFile(dir + face));
+    EXPECT_FALSE(chars.empty()) << face << " is missing or has no Unicode cmap";
+    covered.insert(chars.begin(), chars.end());
+    ++faces;
+  }
+  EXPECT_GE(faces, 2);
+
+  std::string text;
+  for (const auto& row : ReadTable("texts.tsv")) {
+    for (size_t i = 1; i < row.size(); ++i) {
+      std::string cell = row[i];
+      for (size_t at; (at = cell.find("\\n")) != std::string::npos;) cell.replace(at, 2, "");
+      text += cell;
+    }
+  }
+  for (const auto& row : ReadTable("words.tsv")) text += row[3];
+  // Both kana tables, the long mark and the small tsu, digits and the coin label's X.
+  std::vector<uint32_t> wanted = DecodeUtf8(text);
+  for (uint32_t c = 0x3041; c <= 0x3093; ++c) wanted.push_back(c);
+  for (uint32_t c = 0x30A1; c <= 0x30F3; ++c) wanted.push_back(c);
+  for (uint32_t c : {0x30FCu, 0x30C3u, uint32_t('X'), uint32_t('0'), uint32_t('9')})
+    wanted.push_back(c);
+  std::string missing;
+  for (uint32_t c : wanted) {
+    if (covered.count(c)) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+    missing += code;
+  }
+  EXPECT_EQ(missing, "") << "characters without a glyph in the font chain";
+}
+
+}  // namespace
