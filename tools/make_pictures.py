@@ -21,7 +21,7 @@ PAD = 36
 # Named colour maps for pictures that an icon shows in the wrong colour.
 RECOLOURS = {
     # The plain onion's golden skin turned to the red onion's purple-red.
-    "red-onion": draw.hue_shift(330, sat_scale=1.0, light_scale=0.85,
+    "red-onion": draw.hue_shift(322, sat_scale=0.7, light_scale=0.62,
                                 only=lambda h, l, s: 15 <= h <= 70),
     # The otter's light brown made the mink's dark chocolate.
     "mink": draw.hue_shift(22, sat_scale=0.8, light_scale=0.6,
@@ -131,6 +131,9 @@ def main():
         for f in [pool.submit(rasterise, s, p, SIZE) for s, p in jobs]:
             f.result()
     used = {k: sorted(v) for k, v in sets.used.items()}
+    # Our own work, named in the credits: drawings and recoloured icons.
+    used["own"] = sorted(f"{f}/{p}" for f, p in wanted
+                         if recipes[(f, p)].startswith("drawn") or "recolour=" in recipes[(f, p)])
     write_atomic(os.path.join(out, ".work", "pictures-used.json"), json.dumps(used, indent=1))
     print(f"assets: {len(jobs)} quiz pictures drawn")
 

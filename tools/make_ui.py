@@ -25,8 +25,7 @@ def title_svg(sets, lettering):
               'L248 240 H196 Q168 240 168 212 V68 Q168 40 196 40 Z" fill="#ffffff" '
               'stroke="#5d4037" stroke-width="10" stroke-linejoin="round"/>')
     return draw.doc(
-        '<ellipse cx="190" cy="486" rx="150" ry="18" fill="#000" opacity="0.12"/>'
-        + place(sets, "noto:grinning-cat", 16, 196, 310)
+        place(sets, "noto:grinning-cat", 16, 196, 310)
         + bubble
         + lettering.path("あ", 262, 186, 124, "#e53935", stroke="#ffffff", stroke_width=6)
         + lettering.path("ア", 398, 186, 124, "#1e88e5", stroke="#ffffff", stroke_width=6)

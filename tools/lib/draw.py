@@ -376,3 +376,122 @@ def ostrich():
 
 
 DRAWINGS["ostrich"] = ostrich
+
+
+def mole():
+    return doc(
+        # the earth mound it comes out of
+        '<path d="M40 440 C70 330 160 300 256 300 C352 300 442 330 472 440 z" fill="#8d5a32" '
+        'stroke="#5d3a1e" stroke-width="8" stroke-linejoin="round"/>'
+        + "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#6d4325"/>'
+                  for x, y, r in ((120, 400, 12), (200, 360, 9), (330, 380, 13), (400, 410, 9),
+                                  (260, 420, 10)))
+        # velvety body and head
+        + '<path d="M150 330 C140 220 190 150 256 150 C322 150 372 220 362 330 z" '
+        'fill="#4a4652" stroke="#2a2730" stroke-width="8"/>'
+        '<path d="M196 190 C220 170 260 166 290 176" stroke="#6e6a78" stroke-width="14" '
+        'fill="none" stroke-linecap="round"/>'
+        # tiny eyes, the long pink snout
+        '<circle cx="216" cy="232" r="8" fill="#111"/><circle cx="296" cy="232" r="8" '
+        'fill="#111"/>'
+        '<ellipse cx="256" cy="276" rx="30" ry="24" fill="#f4a0a8" stroke="#c86f79" '
+        'stroke-width="6"/>'
+        '<circle cx="246" cy="274" r="5" fill="#a84d58"/><circle cx="266" cy="274" r="5" '
+        'fill="#a84d58"/>'
+        '<path d="M226 272 l-50 -8 M226 282 l-50 8 M286 272 l50 -8 M286 282 l50 8" '
+        'stroke="#2a2730" stroke-width="3" stroke-linecap="round"/>'
+        # the big digging paws, claws out
+        + "".join(
+            f'<g transform="translate({x} 330) scale({sx} 1)">'
+            '<ellipse cx="0" cy="0" rx="54" ry="34" fill="#f4a0a8" stroke="#c86f79" '
+            'stroke-width="6"/>'
+            '<path d="M-40 -20 l-18 -18 M-18 -30 l-10 -24 M6 -32 l0 -26 M28 -26 l12 -22" '
+            'stroke="#f7f1e8" stroke-width="9" stroke-linecap="round"/></g>'
+            for x, sx in ((160, 1), (352, -1))))
+
+
+def hornet():
+    wing = ('<ellipse cx="0" cy="0" rx="92" ry="40" fill="#d9f1ff" fill-opacity="0.8" '
+            'stroke="#7fa9c4" stroke-width="5"/>')
+    stripes = "".join(
+        f'<path d="M{x} 214 C{x + 18} 250 {x + 18} 330 {x} 360" stroke="#1f1a17" stroke-width="24" '
+        'fill="none"/>' for x in (292, 346))
+    return doc(
+        '<defs><clipPath id="abd"><path id="ab" d="M244 286 C250 220 340 200 410 240 C460 268 '
+        '476 300 496 306 C476 316 460 340 410 364 C340 400 250 360 244 286 z"/></clipPath></defs>'
+        # legs
+        '<path d="M190 320 l-40 70 l-24 10 M220 328 l-6 80 l-20 14 M250 320 l30 74 l24 8" '
+        'stroke="#3b2a1a" stroke-width="10" fill="none" stroke-linecap="round" '
+        'stroke-linejoin="round"/>'
+        f'<g transform="translate(250 170) rotate(-28)">{wing}</g>'
+        # abdomen: orange with black bands, a sting at the tip
+        '<path d="M492 306 l20 0" stroke="#1f1a17" stroke-width="8" stroke-linecap="round"/>'
+        '<use xlink:href="#ab" fill="#ff9800"/>'
+        f'<g clip-path="url(#abd)">{stripes}</g>'
+        '<use xlink:href="#ab" fill="none" stroke="#1f1a17" stroke-width="7"/>'
+        # waist, thorax, head
+        '<ellipse cx="236" cy="288" rx="16" ry="12" fill="#1f1a17"/>'
+        '<ellipse cx="186" cy="280" rx="58" ry="50" fill="#3b2a1a" stroke="#1f1a17" '
+        'stroke-width="7"/>'
+        '<path d="M160 250 c20 -10 40 -8 56 4" stroke="#ffb74d" stroke-width="10" fill="none" '
+        'stroke-linecap="round"/>'
+        '<circle cx="104" cy="270" r="50" fill="#ff9800" stroke="#1f1a17" stroke-width="7"/>'
+        '<ellipse cx="86" cy="254" rx="18" ry="26" fill="#1f1a17"/>'
+        '<circle cx="80" cy="246" r="6" fill="#fff"/>'
+        '<path d="M70 300 l-16 22 M92 308 l-4 24" stroke="#1f1a17" stroke-width="8" '
+        'stroke-linecap="round"/>'
+        '<path d="M110 224 C100 180 70 160 50 150 M128 228 C130 180 120 150 106 130" '
+        'stroke="#1f1a17" stroke-width="7" fill="none" stroke-linecap="round"/>'
+        f'<g transform="translate(220 190) rotate(-52)">{wing}</g>')
+
+
+def rhino_beetle():
+    legs = "".join(
+        f'<path d="M{256 + s * 70} {y} l{s * 70} {dy} l{s * 24} 40" stroke="#2a160c" '
+        'stroke-width="14" fill="none" stroke-linecap="round" stroke-linejoin="round"/>'
+        for s in (-1, 1) for y, dy in ((250, -30), (300, 10), (350, 50)))
+    return doc(
+        '<defs><radialGradient id="shell" cx="0.4" cy="0.35" r="0.75">'
+        '<stop offset="0" stop-color="#a8643a"/><stop offset="1" stop-color="#4a2410"/>'
+        '</radialGradient></defs>'
+        + legs +
+        # wing cases
+        '<path d="M256 236 C170 236 150 300 160 370 C170 440 220 470 256 470 C292 470 342 440 '
+        '352 370 C362 300 342 236 256 236 z" fill="url(#shell)" stroke="#2a160c" '
+        'stroke-width="8"/>'
+        '<path d="M256 240 L256 468" stroke="#2a160c" stroke-width="6"/>'
+        '<path d="M200 280 C190 320 192 360 204 400" stroke="#e0a070" stroke-width="12" '
+        'fill="none" stroke-linecap="round" opacity="0.6"/>'
+        # pronotum with its short horn
+        '<path d="M180 236 C180 180 332 180 332 236 C332 254 180 254 180 236 z" fill="#5a2e14" '
+        'stroke="#2a160c" stroke-width="8"/>'
+        '<path d="M240 196 C244 170 262 168 268 196 z" fill="#3a1c0c"/>'
+        # head and the long forked horn
+        '<ellipse cx="256" cy="168" rx="44" ry="30" fill="#3a1c0c" stroke="#2a160c" '
+        'stroke-width="6"/>'
+        '<path d="M256 150 C240 110 236 70 256 40 C276 70 272 110 256 150 z" fill="#4a2410" '
+        'stroke="#2a160c" stroke-width="6" stroke-linejoin="round"/>'
+        '<path d="M256 44 l-26 -20 M256 44 l26 -20" stroke="#2a160c" stroke-width="12" '
+        'stroke-linecap="round"/>'
+        '<path d="M212 160 l-40 -30 M300 160 l40 -30" stroke="#2a160c" stroke-width="6" '
+        'stroke-linecap="round"/>')
+
+
+def chives():
+    blades = []
+    for i in range(11):
+        x0 = 200 + i * 11
+        x1 = 120 + i * 28
+        blades.append(f'<path d="M{x0} 450 C{x0} 330 {x1} 200 {x1} 70" stroke="#3f8f2a" '
+                      'stroke-width="16" fill="none" stroke-linecap="round"/>')
+        blades.append(f'<path d="M{x0 - 3} 440 C{x0 - 3} 330 {x1 - 3} 210 {x1 - 3} 84" '
+                      'stroke="#79c34a" stroke-width="5" fill="none" stroke-linecap="round"/>')
+    return doc(
+        '<ellipse cx="256" cy="470" rx="120" ry="16" fill="#000" opacity="0.12"/>'
+        + "".join(blades) +
+        '<rect x="184" y="330" width="144" height="40" rx="14" fill="#e53935" stroke="#9e1f1c" '
+        'stroke-width="6"/>'
+        '<path d="M200 342 h60" stroke="#ff8a80" stroke-width="8" stroke-linecap="round"/>')
+
+
+DRAWINGS.update(mole=mole, hornet=hornet, **{"rhino-beetle": rhino_beetle, "chives": chives})
