@@ -1,0 +1,148 @@
+#include "clients/rtdb/App.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "clients/rtdb/EmbeddedBackend.h"
+#include "clients/rtdb/RestBackend.h"
+#include "engine/Log.h"
+
+namespace rtdb {
+
+std::unique_ptr<Database> Open(const Config& config) {
+  if (config.DatabaseUrl.empty()) {
+    return std::make_unique<Database>(MakeEmbeddedBackend(config.DataDir));
+  }
+  RestOptions options;
+  std::string error;
+  if (!ParseDatabaseAddress(config.DatabaseUrl, options.address, &error)) {
+    eng::Log::Error(error);
+    return std::make_unique<Database>(MakeFailedBackend(error));
+  }
+  options.accessToken = config.AccessToken;
+  options.limits.connectTimeoutMs = config.ConnectTimeoutMs;
+  options.limits.requestTimeoutMs = config.RequestTimeoutMs;
+  options.limits.streamStallMs = config.StreamStallMs;
+  options.limits.maxBodyBytes = config.MaxBodyBytes;
+  options.limits.allowHttp = options.address.scheme == "http";
+  options.reconnectMinMs = config.ReconnectMinMs;
+  options.reconnectMaxMs = config.ReconnectMaxMs;
+  return std::make_unique<Database>(MakeRestBackend(std::move(options)));
+}
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+  switch (status) {
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
+  }
+  return "UnavailableOther";
+}
+
+namespace {
+
+std::shared_ptr<Executor> AppExecutor() {
+  static auto* executor = new std::shared_ptr<Executor>(std::make_shared<Executor>("rtdb-app"));
+  return *executor;
+}
+
+DependencyStatus Check(const Config& config, const std::string& url) {
+  if (sqlite3_threadsafe() == 0) return DependencyStatus::UnavailableOther;
+  curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+  if (!curl || !(curl->features & CURL_VERSION_SSL)) return DependencyStatus::UnavailableOther;
+  if (!url.empty()) {
+    DatabaseAddress address;
+    return ParseDatabaseAddress(url, address, nullptr) ? DependencyStatus::Available
+                                                       : DependencyStatus::UnavailableInvalid;
+  }
+  if (config.DataDir.empty()) return DependencyStatus::UnavailableMissing;
+  std::error_code ec;
+  std::filesystem::create_directories(config.DataDir, ec);
+  if (!std::filesystem::is_directory(config.DataDir, ec) ||
+      access(config.DataDir.c_str(), W_OK | X_OK) != 0) {
+    return DependencyStatus::UnavailablePermission;
+  }
+  return DependencyStatus::Available;
+}
+
+}  // namespace
+
+FirebaseApp& FirebaseApp::DefaultInstance() {
+  static FirebaseApp* app = new FirebaseApp();  // never destroyed: client threads may outlive main
+  return *app;
+}
+
+void FirebaseApp::Configure(const Config& config) {
+  FirebaseApp& app = DefaultInstance();
+  std::lock_guard lock(app._Mutex);
+  app._Config = config;
+}
+
+Task<DependencyStatus> FirebaseApp::CheckDependenciesAsync() {
+  FirebaseApp& app = DefaultInstance();
+  Config config;
+  std::string url;
+  {
+    std::lock_guard lock(app._Mutex);
+    config = app._Config;
+    url = app._DatabaseUrl.empty() ? config.DatabaseUrl : app._DatabaseUrl;
+  }
+  Task<DependencyStatus> task(AppExecutor());
+  AppExecutor()->Post([task, config, url]() mutable { task.Complete(Check(config, url)); });
+  return task;
+}
+
+AppOptions FirebaseApp::Options() const {
+  std::lock_guard lock(_Mutex);
+  return AppOptions{_Config.DatabaseUrl};
+}
+
+void FirebaseApp::SetDatabaseUrl(std::string url) {
+  std::lock_guard lock(_Mutex);
+  _DatabaseUrl = std::move(url);
+}
+
+std::string FirebaseApp::DatabaseUrl() const {
+  std::lock_guard lock(_Mutex);
+  return _DatabaseUrl;
+}
+
+Database& FirebaseApp::GetDatabase() {
+  std::lock_guard lock(_Mutex);
+  if (_Database) {
+    if (_DatabaseUrl != _OpenedUrl) {
+      eng::Log::Error("rtdb: the database address changed after the default database opened; "
+                      "it keeps its first address");
+      _OpenedUrl = _DatabaseUrl;  // said once
+    }
+    return *_Database;
+  }
+  Config config = _Config;
+  config.DatabaseUrl = _DatabaseUrl;
+  _OpenedUrl = _DatabaseUrl;
+  _Database = Open(config);
+  return *_Database;
+}
+
+void FirebaseApp::Shutdown() {
+  std::unique_ptr<Database> closing;
+  {
+    std::lock_guard lock(_Mutex);
+    closing = std::move(_Database);
+  }
+}
+
+}  // namespace rtdb

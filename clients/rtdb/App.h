@@ -1,0 +1,79 @@
+#pragma once
+// Opening a database from the deployment's settings, and the default app the leaderboard service
+// starts from: an asynchronous dependency check, a settable database address, the default database.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "clients/rtdb/Database.h"
+
+namespace rtdb {
+
+struct Config {
+  // Empty: the embedded database in DataDir. Otherwise https://host[:port][/path] of a hosted
+  // database, or http:// of a loopback address (the local server).
+  std::string DatabaseUrl;
+  // The hosted database's access token (sent as auth=). Never logged.
+  std::string AccessToken;
+  // The folder of the embedded database's file.
+  std::string DataDir;
+  // Limits and timeouts of the REST database; the defaults suit a hosted database.
+  int ConnectTimeoutMs = 10000;
+  int RequestTimeoutMs = 30000;
+  int StreamStallMs = 90000;  // the hosted database sends a keep-alive every 30 s
+  size_t MaxBodyBytes = 16u << 20;
+  int ReconnectMinMs = 250;
+  int ReconnectMaxMs = 30000;
+};
+
+// Opens the database the config names. A database that cannot be opened (a bad address, an
+// unusable data folder) is still returned: its operations fail with the logged reason.
+std::unique_ptr<Database> Open(const Config& config);
+
+// The outcome of the dependency check. 0 is available; every other status has a name.
+enum class DependencyStatus {
+  Available = 0,
+  UnavailableInvalid = 1,     // the configured address is not usable
+  UnavailableMissing = 2,     // neither an address nor a data folder is configured
+  UnavailablePermission = 3,  // the data folder cannot be created or written
+  UnavailableOther = 4,       // the HTTP or SQLite library cannot be used here
+};
+// "Available", "UnavailableInvalid", ...
+std::string_view DependencyStatusName(DependencyStatus status);
+
+// The app's own configuration.
+struct AppOptions {
+  std::string DatabaseUrl;  // empty: it carries no address
+};
+
+class FirebaseApp {
+ public:
+  // The process-wide default app; it lives until the process ends.
+  static FirebaseApp& DefaultInstance();
+  // Sets the deployment's configuration: its address becomes Options().DatabaseUrl, its token and
+  // data folder are used when the default database opens. Call before GetDatabase.
+  static void Configure(const Config& config);
+  // Checks, on a client thread, that the configured database can be used.
+  static Task<DependencyStatus> CheckDependenciesAsync();
+
+  AppOptions Options() const;
+  void SetDatabaseUrl(std::string url);
+  std::string DatabaseUrl() const;
+  // The default database, opened on first use with the database address set then. A later
+  // change of address is logged and ignored.
+  Database& GetDatabase();
+  // Closes the default database (listeners end, pending tasks fail); the next GetDatabase opens
+  // it again. For an orderly exit and for tests.
+  void Shutdown();
+
+ private:
+  FirebaseApp() = default;
+  mutable std::mutex _Mutex;
+  Config _Config;
+  std::string _DatabaseUrl;
+  std::string _OpenedUrl;
+  std::unique_ptr<Database> _Database;
+};
+
+}  // namespace rtdb

@@ -1,0 +1,143 @@
+#include "clients/rtdb/EmbeddedBackend.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "clients/rtdb/EmbeddedStore.h"
+#include "clients/rtdb/Transaction.h"
+#include "clients/rtdb/Tree.h"
+#include "engine/Log.h"
+
+namespace rtdb {
+namespace {
+
+constexpr const char* CLOSED = "rtdb: the database has been closed";
+
+class EmbeddedBackend : public Backend, public ConditionalStore {
+ public:
+  explicit EmbeddedBackend(std::shared_ptr<EmbeddedStore> store)
+      : _Store(std::move(store)),
+        _Events(std::make_shared<Executor>("rtdb-events")),
+        _Worker(std::make_shared<Executor>("rtdb-worker")) {}
+  ~EmbeddedBackend() override { Shutdown(); }
+
+  std::shared_ptr<Executor> Events() override { return _Events; }
+
+  uint64_t Listen(const QuerySpec& query, EventSink sink) override {
+    std::lock_guard lock(_Mutex);
+    if (_Closed) return 0;
+    std::string key = query.path.IsRoot() ? "" : query.path.keys.back();
+    auto events = _Events;
+    Path path = query.path;
+    std::string orderBy = query.orderBy;
+    uint64_t watch = _Store->Watch(
+        path, [events, sink, key, path, orderBy](const EmbeddedStore::Change&, const Value& root) {
+          DataSnapshot snapshot(key, GetAt(root, path), orderBy);
+          events->Post([sink, snapshot] { sink(ValueChangedEventArgs::WithSnapshot(snapshot)); });
+        });
+    uint64_t id = _NextListener++;
+    _Listeners[id] = watch;
+    return id;
+  }
+
+  void Unlisten(uint64_t id) override {
+    std::lock_guard lock(_Mutex);
+    auto it = _Listeners.find(id);
+    if (it == _Listeners.end()) return;
+    _Store->Unwatch(it->second);
+    _Listeners.erase(it);
+  }
+
+  void Get(const QuerySpec& query, Task<DataSnapshot> task) override {
+    Submit(task, [this, query, task]() mutable {
+      std::string key = query.path.IsRoot() ? "" : query.path.keys.back();
+      task.Complete(DataSnapshot(key, _Store->Read(query.path), query.orderBy));
+    });
+  }
+
+  void Put(const Path& path, Value value, Task<Done> task) override {
+    Submit(task, [this, path, value = std::move(value), task]() mutable {
+      std::string error;
+      if (_Store->Put(path, value, &error)) {
+        task.Complete(Done{});
+      } else {
+        task.Fail(error);
+      }
+    });
+  }
+
+  void Patch(const Path& path, Value children, Task<Done> task) override {
+    Submit(task, [this, path, children = std::move(children), task]() mutable {
+      std::string error;
+      if (_Store->Patch(path, children, &error)) {
+        task.Complete(Done{});
+      } else {
+        task.Fail(error);
+      }
+    });
+  }
+
+  void Transaction(const Path& path, TransactionStep step, Task<DataSnapshot> task) override {
+    Submit(task, [this, path, step = std::move(step), task]() mutable {
+      RunTransactionLoop(*this, path, step, task);
+    });
+  }
+
+  bool ReadTagged(const Path& path, TaggedValue& out, std::string*) override {
+    out = _Store->ReadTagged(path);
+    return true;
+  }
+
+  WriteOutcome WriteIfMatch(const Path& path, const Value& value, const std::string& tag,
+                            TaggedValue& current, std::string* error) override {
+    return _Store->PutIfMatch(path, value, tag, current, error);
+  }
+
+  void Shutdown() override {
+    std::shared_ptr<Executor> worker;
+    {
+      std::lock_guard lock(_Mutex);
+      if (_Closed) return;
+      _Closed = true;
+      for (auto& [id, watch] : _Listeners) _Store->Unwatch(watch);
+      _Listeners.clear();
+      worker = std::move(_Worker);
+    }
+    // What was queued still runs (the store outlives this client), then the worker ends.
+    worker->Stop();
+    if (!worker->IsCurrentThread()) {
+      worker.reset();
+    }
+    _Events->Stop();
+  }
+
+ private:
+  template <class T, class Fn>
+  void Submit(Task<T> task, Fn fn) {
+    std::lock_guard lock(_Mutex);
+    if (_Closed || !_Worker->Post(std::move(fn))) task.Fail(CLOSED);
+  }
+
+  std::shared_ptr<EmbeddedStore> _Store;
+  std::shared_ptr<Executor> _Events;
+  std::shared_ptr<Executor> _Worker;
+  std::mutex _Mutex;
+  bool _Closed = false;
+  uint64_t _NextListener = 1;
+  std::map<uint64_t, uint64_t> _Listeners;
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir) {
+  std::string error;
+  std::shared_ptr<EmbeddedStore> store = EmbeddedStore::Open(dataDir, &error);
+  if (!store) {
+    eng::Log::Error(error);
+    return MakeFailedBackend(error);
+  }
+  return std::make_shared<EmbeddedBackend>(std::move(store));
+}
+
+}  // namespace rtdb

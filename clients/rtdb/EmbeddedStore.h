@@ -1,0 +1,74 @@
+#pragma once
+// The database tree of one data folder: held in memory, persisted in SQLite ("rtdb.sqlite3", one
+// row per leaf), with watchers told of every change. Every embedded client of that folder in this
+// process shares one store, and the local server serves one. Another process using the same folder
+// is refused. Thread-safe.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "clients/rtdb/Path.h"
+#include "clients/rtdb/Transaction.h"
+#include "clients/rtdb/Value.h"
+
+struct sqlite3;
+
+namespace rtdb {
+
+class EmbeddedStore {
+ public:
+  // The store of `dataDir` (created if missing), shared while any owner holds it. Nullptr, with
+  // `error` set, when the folder or its file cannot be used; a file that is not ours is left as is.
+  static std::shared_ptr<EmbeddedStore> Open(const std::string& dataDir, std::string* error);
+  ~EmbeddedStore();
+  EmbeddedStore(const EmbeddedStore&) = delete;
+  EmbeddedStore& operator=(const EmbeddedStore&) = delete;
+
+  enum class ChangeKind { Initial, Put, Patch };
+  struct Change {
+    ChangeKind kind;
+    const Path& path;   // where the write applied (the watched path for Initial)
+    const Value& data;  // Put: the stored value (null: removed); Patch: the NormalizePatch form
+  };
+  // Called with the store locked: once at once (Initial), then after every write that changed
+  // the value at the watched path. `root` is the whole new tree. Keep it short; never call the
+  // store from it.
+  using Watcher = std::function<void(const Change& change, const Value& root)>;
+  uint64_t Watch(const Path& path, Watcher watcher);
+  void Unwatch(uint64_t id);
+
+  Value Read(const Path& path) const;
+  TaggedValue ReadTagged(const Path& path) const;
+  // Writes persist before they show; on a storage error nothing changes and `error` says why.
+  bool Put(const Path& path, const Value& stored, std::string* error);
+  bool Patch(const Path& path, const Value& patch, std::string* error);
+  // Writes only when the node's ETag is still `tag`; otherwise Conflict with the current value.
+  WriteOutcome PutIfMatch(const Path& path, const Value& stored, const std::string& tag,
+                          TaggedValue& current, std::string* error);
+
+  const std::string& FilePath() const { return _File; }
+
+ private:
+  EmbeddedStore() = default;
+  bool Load(std::string* error);
+  bool PersistPuts(const std::vector<std::pair<Path, const Value*>>& puts, std::string* error);
+  // Applies puts already persisted, and tells the watchers. Locked.
+  void ApplyLocked(const std::vector<std::pair<Path, const Value*>>& puts, ChangeKind kind,
+                   const Path& writePath, const Value& data);
+
+  mutable std::mutex _Mutex;
+  std::string _File;
+  sqlite3* _Db = nullptr;
+  Value _Root;
+  uint64_t _NextWatch = 1;
+  struct WatchEntry {
+    Path path;
+    Watcher watcher;
+  };
+  std::map<uint64_t, WatchEntry> _Watches;
+};
+
+}  // namespace rtdb

@@ -1,0 +1,221 @@
+#include "clients/rtdb/Http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace rtdb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+struct HttpSession::Transfer {
+  void* easy = nullptr;
+  size_t maxBody = 0;
+  bool stream = false;
+  const std::function<bool(std::string_view)>* onData = nullptr;
+  HttpResponse response;
+  std::string failure;  // set by a callback that ended the transfer
+  size_t received = 0;
+  Clock::time_point lastByte = Clock::now();
+  bool statusKnown = false;
+};
+
+namespace {
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<HttpSession::Transfer*>(user);
+  std::string_view line(data, size * count);
+  t->lastByte = Clock::now();
+  if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+    t->response.etag.clear();  // a new answer (after a redirect)
+  } else if (line.size() > 5) {
+    std::string name(line.substr(0, 5));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "etag:") {
+      std::string_view value = line.substr(5);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
+      t->response.etag = std::string(value);
+    }
+  }
+  return size * count;
+}
+
+}  // namespace
+
+HttpSession::HttpSession(HttpLimits limits) : _Limits(limits) {
+  GlobalInit();
+  _Easy = curl_easy_init();
+  _Multi = curl_multi_init();
+}
+
+HttpSession::~HttpSession() {
+  if (_Multi) curl_multi_cleanup(static_cast<CURLM*>(_Multi));
+  if (_Easy) curl_easy_cleanup(static_cast<CURL*>(_Easy));
+}
+
+void HttpSession::Cancel() {
+  _Cancelled = true;
+  if (_Multi) curl_multi_wakeup(static_cast<CURLM*>(_Multi));
+}
+
+namespace {
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<HttpSession::Transfer*>(user);
+  size_t n = size * count;
+  t->lastByte = Clock::now();
+  CURL* easy = static_cast<CURL*>(t->easy);
+  if (!t->statusKnown) {
+    t->statusKnown = true;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t->response.status);
+    char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    if (type) t->response.contentType = type;
+  }
+  if (t->stream && t->response.status == 200) {
+    if (!(*t->onData)(std::string_view(data, n))) {
+      if (t->failure.empty()) t->failure = "stream ended by the reader";
+      return 0;
+    }
+    return n;
+  }
+  t->received += n;
+  if (t->received > t->maxBody) {
+    t->failure = "the answer is larger than " + std::to_string(t->maxBody) + " bytes";
+    return 0;
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+}  // namespace
+
+HttpResponse HttpSession::Request(const std::string& method, const std::string& url,
+                                  const std::string& body,
+                                  const std::vector<std::string>& headers) {
+  CURL* easy = static_cast<CURL*>(_Easy);
+  curl_easy_reset(easy);
+  Transfer t;
+  t.easy = _Easy;
+  t.maxBody = _Limits.maxBodyBytes;
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  list = curl_slist_append(list, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+  if (method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "DELETE" || !body.empty()) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    }
+  }
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(_Limits.requestTimeoutMs));
+  HttpResponse r = Run(t);
+  curl_slist_free_all(list);
+  return r;
+}
+
+HttpResponse HttpSession::Stream(const std::string& url, const std::vector<std::string>& headers,
+                                 const std::function<bool(std::string_view)>& onData) {
+  CURL* easy = static_cast<CURL*>(_Easy);
+  curl_easy_reset(easy);
+  Transfer t;
+  t.easy = _Easy;
+  t.maxBody = _Limits.maxBodyBytes;
+  t.stream = true;
+  t.onData = &onData;
+  curl_slist* list = nullptr;
+  for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  HttpResponse r = Run(t);
+  curl_slist_free_all(list);
+  return r;
+}
+
+HttpResponse HttpSession::Run(Transfer& t) {
+  CURL* easy = static_cast<CURL*>(_Easy);
+  CURLM* multi = static_cast<CURLM*>(_Multi);
+  if (!easy || !multi) {
+    t.response.transportError = "the HTTP client could not be set up";
+    return t.response;
+  }
+  const char* protocols = _Limits.allowHttp ? "http,https" : "https";
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_Limits.connectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  if (!t.stream) {
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(_Limits.maxBodyBytes));
+  }
+  if (_Cancelled) {
+    t.response.cancelled = true;
+    t.response.transportError = "cancelled";
+    return t.response;
+  }
+  curl_multi_add_handle(multi, easy);
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  bool stalled = false;
+  while (!done) {
+    if (_Cancelled) break;
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (t.stream && Clock::now() - t.lastByte > std::chrono::milliseconds(_Limits.streamStallMs)) {
+      stalled = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+  }
+  curl_multi_remove_handle(multi, easy);
+  if (!t.statusKnown) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+  if (_Cancelled && !done) {
+    t.response.cancelled = true;
+    t.response.transportError = "cancelled";
+  } else if (stalled) {
+    t.response.transportError =
+        "no data for " + std::to_string(_Limits.streamStallMs) + " ms (the server stalled)";
+  } else if (!t.failure.empty()) {
+    t.response.transportError = t.failure;
+  } else if (result == CURLE_FILESIZE_EXCEEDED) {
+    t.response.transportError =
+        "the answer is larger than " + std::to_string(_Limits.maxBodyBytes) + " bytes";
+  } else if (result != CURLE_OK) {
+    t.response.transportError = curl_easy_strerror(result);
+  }
+  return t.response;
+}
+
+}  // namespace rtdb

@@ -1,0 +1,367 @@
+#include "clients/rtdb/Value.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "clients/rtdb/Path.h"
+#include "clients/rtdb/Tree.h"
+
+namespace rtdb {
+namespace {
+
+constexpr int MAX_DEPTH = 32;
+constexpr size_t MAX_KEY_BYTES = 768;
+constexpr double MAX_EXACT_DOUBLE = 9007199254740992.0;  // 2^53
+
+std::string Dump(const Value& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t extra = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static const uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool NormalizeAt(const Value& in, Value& out, int depth, std::string* error) {
+  if (depth > MAX_DEPTH) {
+    if (error) *error = "value nested deeper than 32 levels";
+    return false;
+  }
+  switch (in.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+      out = nullptr;
+      return true;
+    case Value::value_t::boolean:
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+      out = in;
+      return true;
+    case Value::value_t::number_float: {
+      double d = in.get<double>();
+      if (!std::isfinite(d)) {
+        if (error) *error = "a number is not finite";
+        return false;
+      }
+      if (std::trunc(d) == d && std::fabs(d) <= MAX_EXACT_DOUBLE) {
+        out = static_cast<int64_t>(d);
+      } else {
+        out = d;
+      }
+      return true;
+    }
+    case Value::value_t::string:
+      if (!ValidUtf8(in.get_ref<const std::string&>())) {
+        if (error) *error = "a text value is not valid UTF-8";
+        return false;
+      }
+      out = in;
+      return true;
+    case Value::value_t::binary:
+      if (error) *error = "binary values cannot be stored";
+      return false;
+    case Value::value_t::array: {
+      Value obj = Value::object();
+      for (size_t i = 0; i < in.size(); ++i) {
+        Value child;
+        if (!NormalizeAt(in[i], child, depth + 1, error)) return false;
+        if (!child.is_null()) obj[std::to_string(i)] = std::move(child);
+      }
+      out = obj.empty() ? Value(nullptr) : std::move(obj);
+      return true;
+    }
+    case Value::value_t::object: {
+      Value obj = Value::object();
+      for (auto it = in.begin(); it != in.end(); ++it) {
+        if (!IsValidKey(it.key())) {
+          if (error) *error = "key \"" + it.key() + "\" is not valid";
+          return false;
+        }
+        Value child;
+        if (!NormalizeAt(it.value(), child, depth + 1, error)) return false;
+        if (!child.is_null()) obj[it.key()] = std::move(child);
+      }
+      out = obj.empty() ? Value(nullptr) : std::move(obj);
+      return true;
+    }
+  }
+  out = nullptr;
+  return true;
+}
+
+int Rank(const Value* v) {
+  if (v == nullptr || v->is_null()) return 0;
+  if (v->is_boolean()) return v->get<bool>() ? 2 : 1;
+  if (v->is_number()) return 3;
+  if (v->is_string()) return 4;
+  return 5;
+}
+
+int CompareNumbers(const Value& a, const Value& b) {
+  if (a.is_number_integer() && b.is_number_integer()) {
+    int64_t x = a.get<int64_t>(), y = b.get<int64_t>();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.is_number_unsigned() && b.is_number_unsigned()) {
+    uint64_t x = a.get<uint64_t>(), y = b.get<uint64_t>();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  long double x = a.is_number_float()      ? a.get<double>()
+                  : a.is_number_unsigned() ? static_cast<long double>(a.get<uint64_t>())
+                                           : static_cast<long double>(a.get<int64_t>());
+  long double y = b.is_number_float()      ? b.get<double>()
+                  : b.is_number_unsigned() ? static_cast<long double>(b.get<uint64_t>())
+                                           : static_cast<long double>(b.get<int64_t>());
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+std::string TextForm(const Value& value) {
+  switch (value.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+      return "";
+    case Value::value_t::string:
+      return value.get<std::string>();
+    case Value::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case Value::value_t::number_integer:
+      return std::to_string(value.get<int64_t>());
+    case Value::value_t::number_unsigned:
+      return std::to_string(value.get<uint64_t>());
+    default:
+      return Dump(value);
+  }
+}
+
+bool IsIntegerKey(std::string_view key, int64_t* out) {
+  std::string_view digits = key;
+  bool negative = false;
+  if (!digits.empty() && digits[0] == '-') {
+    negative = true;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.size() > 10) return false;
+  if (digits[0] == '0' && (digits.size() > 1 || negative)) return false;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (negative) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  if (out) *out = n;
+  return true;
+}
+
+bool IsIndexKey(std::string_view key, int64_t* out) {
+  int64_t n = 0;
+  if (!IsIntegerKey(key, &n) || n < 0) return false;
+  if (out) *out = n;
+  return true;
+}
+
+bool IsValidKey(std::string_view key) {
+  if (key.empty() || key.size() > MAX_KEY_BYTES) return false;
+  for (char ch : key) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '.' || ch == '$' || ch == '#' || ch == '[' || ch == ']' ||
+        ch == '/')
+      return false;
+  }
+  return ValidUtf8(key);
+}
+
+bool Normalize(const Value& in, Value& out, std::string* error) {
+  Value result;
+  if (!NormalizeAt(in, result, 0, error)) return false;
+  out = std::move(result);
+  return true;
+}
+
+bool NormalizePatch(const Value& in, Value& out, std::string* error) {
+  if (!in.is_object()) {
+    if (error) *error = "an update must be an object of children";
+    return false;
+  }
+  Value result = Value::object();
+  for (auto it = in.begin(); it != in.end(); ++it) {
+    std::string pathError;
+    std::optional<Path> path = ParsePath(it.key(), &pathError);
+    if (!path || path->IsRoot()) {
+      if (error) *error = "update key \"" + it.key() + "\" is not a valid path";
+      return false;
+    }
+    Value child;
+    if (!NormalizeAt(it.value(), child, static_cast<int>(path->keys.size()), error)) return false;
+    result[it.key()] = std::move(child);
+  }
+  out = std::move(result);
+  return true;
+}
+
+Value Export(const Value& stored) {
+  if (stored.is_array()) {
+    Value arr = Value::array();
+    for (const Value& v : stored) arr.push_back(Export(v));
+    return arr;
+  }
+  if (!stored.is_object()) return stored;
+  bool allIndex = !stored.empty();
+  int64_t maxKey = -1;
+  for (auto it = stored.begin(); it != stored.end() && allIndex; ++it) {
+    int64_t n = 0;
+    if (!IsIndexKey(it.key(), &n)) {
+      allIndex = false;
+    } else {
+      maxKey = std::max(maxKey, n);
+    }
+  }
+  if (allIndex && maxKey < 2 * static_cast<int64_t>(stored.size())) {
+    Value arr = Value::array();
+    for (int64_t i = 0; i <= maxKey; ++i) arr.push_back(nullptr);
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+      int64_t n = 0;
+      IsIndexKey(it.key(), &n);
+      arr[static_cast<size_t>(n)] = Export(it.value());
+    }
+    return arr;
+  }
+  Value obj = Value::object();
+  for (auto it = stored.begin(); it != stored.end(); ++it) obj[it.key()] = Export(it.value());
+  return obj;
+}
+
+bool IsListLike(const Value& value) {
+  if (value.is_array()) return true;
+  if (!value.is_object() || value.empty()) return false;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!IsIndexKey(it.key())) return false;
+  }
+  return true;
+}
+
+std::vector<Value> ListElements(const Value& value) {
+  std::vector<Value> out;
+  if (value.is_array()) {
+    for (const Value& v : value) {
+      if (!v.is_null()) out.push_back(v);
+    }
+    return out;
+  }
+  if (!IsListLike(value)) return out;
+  std::vector<std::pair<int64_t, const Value*>> items;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    int64_t n = 0;
+    IsIndexKey(it.key(), &n);
+    items.emplace_back(n, &it.value());
+  }
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& item : items) out.push_back(*item.second);
+  return out;
+}
+
+int64_t ChildCount(const Value& value) {
+  if (value.is_object()) return static_cast<int64_t>(value.size());
+  if (value.is_array()) {
+    return std::count_if(value.begin(), value.end(), [](const Value& v) { return !v.is_null(); });
+  }
+  return 0;
+}
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  int64_t x = 0, y = 0;
+  bool ai = IsIntegerKey(a, &x), bi = IsIntegerKey(b, &y);
+  if (ai && bi) return x < y ? -1 : x > y ? 1 : 0;
+  if (ai != bi) return ai ? -1 : 1;
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int CompareOrderValues(const Value* a, const Value* b) {
+  int ra = Rank(a), rb = Rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 3) return CompareNumbers(*a, *b);
+  if (ra == 4) {
+    int c = a->get_ref<const std::string&>().compare(b->get_ref<const std::string&>());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+std::vector<std::string> OrderedKeys(const Value& stored, std::string_view orderByChild) {
+  std::vector<std::pair<std::string, const Value*>> items;
+  if (stored.is_object()) {
+    bool byKey = orderByChild.empty() || orderByChild == "$key";
+    bool byValue = orderByChild == "$value";
+    std::optional<Path> childPath;
+    if (!byKey && !byValue) childPath = ParsePath(orderByChild, nullptr);
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+      const Value* sortValue = nullptr;
+      if (byValue) {
+        sortValue = &it.value();
+      } else if (childPath) {
+        sortValue = Find(it.value(), *childPath);
+      }
+      items.emplace_back(it.key(), sortValue);
+    }
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+      int c = CompareOrderValues(a.second, b.second);
+      if (c != 0) return c < 0;
+      return CompareKeys(a.first, b.first) < 0;
+    });
+  }
+  std::vector<std::string> keys;
+  keys.reserve(items.size());
+  for (auto& item : items) keys.push_back(std::move(item.first));
+  return keys;
+}
+
+std::string ETagOf(const Value& stored) {
+  std::string text = Dump(stored);
+  uint64_t h1 = 0xcbf29ce484222325ULL, h2 = 0x84222325cbf29ce4ULL;
+  for (unsigned char c : text) {
+    h1 = (h1 ^ c) * 0x100000001b3ULL;
+    h2 = (h2 ^ c) * 0x00000100000001b3ULL + 0x9e3779b97f4a7c15ULL;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(h1),
+                static_cast<unsigned long long>(h2));
+  return buf;
+}
+
+}  // namespace rtdb

@@ -1,0 +1,59 @@
+#pragma once
+// Values of the real-time database: JSON with the hosted database's storage rules (no nulls, no
+// arrays, no empty objects), its child ordering, the sparse-array rule and the values' text form.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace rtdb {
+
+// A database value. Null means "no value". In the stored form, lists are objects keyed "0", "1", ...
+using Value = nlohmann::json;
+
+// Text form of a value: integers in decimal, text as is, true/false, other numbers in their shortest
+// round-trip form, objects and lists as JSON. Null gives "".
+std::string TextForm(const Value& value);
+
+// A key that is a 32-bit integer written canonically ("0", "-7", not "07", "+1" or "-0").
+bool IsIntegerKey(std::string_view key, int64_t* out = nullptr);
+// A key that is a non-negative canonical integer, as list positions are.
+bool IsIndexKey(std::string_view key, int64_t* out = nullptr);
+// Keys are non-empty UTF-8 text of at most 768 bytes without . $ # [ ] / or control characters.
+bool IsValidKey(std::string_view key);
+
+// Converts a value to the stored form: arrays become objects keyed by position, nulls and empty
+// objects vanish (the result may be null), integral doubles within 2^53 become integers.
+// False, with `error` set, when a key is not valid or the value is nested too deeply.
+bool Normalize(const Value& in, Value& out, std::string* error);
+// Normalizes the children of a multi-location update: each value is normalized, nulls stay (they
+// delete), keys may be paths. False, with `error` set, when it is not an object or a key is bad.
+bool NormalizePatch(const Value& in, Value& out, std::string* error);
+
+// The form readers get: an object whose keys are all positions, more than half of them used,
+// comes back as an array with nulls in the holes (the hosted database's sparse-array rule).
+Value Export(const Value& stored);
+
+// List-like: an array, or an object whose keys are all non-negative integers.
+bool IsListLike(const Value& value);
+// The elements of a list-like value in position order, holes left out.
+std::vector<Value> ListElements(const Value& value);
+// Children count: object members or array elements that are not null; 0 for leaves.
+int64_t ChildCount(const Value& value);
+
+// Key order: integer keys first, numerically; then the other keys as text. <0, 0, >0.
+int CompareKeys(std::string_view a, std::string_view b);
+// Order of values under a query ordered by a child: absent/null, false, true, numbers ascending,
+// text, objects (objects tie with each other). <0, 0, >0.
+int CompareOrderValues(const Value* a, const Value* b);
+
+// The keys of a stored object's children in query order: ordered by the child at `orderByChild`
+// (a path such as "score" or "stats/best"; ties by key), or by key when it is empty.
+std::vector<std::string> OrderedKeys(const Value& stored, std::string_view orderByChild);
+
+// A stable hash of a stored value, used as its ETag: equal values give equal tags in any process.
+std::string ETagOf(const Value& stored);
+
+}  // namespace rtdb
