@@ -1,0 +1,432 @@
+#include "engine/backend/sdl/SdlBackend.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <tuple>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/backend/sdl/PictureCache.h"
+#include "engine/backend/sdl/SdlAudio.h"
+#include "engine/backend/sdl/TextRenderer.h"
+#include "engine/backend/sdl/UrlLauncher.h"
+
+namespace eng {
+
+namespace sdl {
+
+CanvasFit CanvasFit::For(int w, int h) {
+  CanvasFit f;
+  if (w <= 0 || h <= 0) return f;
+  f.scale = std::min(static_cast<float>(w) / CANVAS_WIDTH, static_cast<float>(h) / CANVAS_HEIGHT);
+  f.x = (static_cast<float>(w) - CANVAS_WIDTH * f.scale) / 2;
+  f.y = (static_cast<float>(h) - CANVAS_HEIGHT * f.scale) / 2;
+  return f;
+}
+
+std::pair<int, int> DefaultWindowSize(int usableWidth, int usableHeight) {
+  constexpr int MIN_W = 360, MIN_H = 640;
+  int h = static_cast<int>(usableHeight * 0.85);
+  int w = h * 9 / 16;
+  if (w > usableWidth * 95 / 100) {
+    w = usableWidth * 95 / 100;
+    h = w * 16 / 9;
+  }
+  if (w < MIN_W || h < MIN_H) return {MIN_W, MIN_H};
+  return {w, h};
+}
+
+Key KeyFromSdl(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return LetterKey(static_cast<char>('A' + (key - SDLK_a)));
+  switch (key) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_SPACE: return Key::Space;
+    default: return Key::Count;
+  }
+}
+
+}  // namespace sdl
+
+namespace {
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+bool EnvOn(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::string(v) != "0";
+}
+
+double Seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+}  // namespace
+
+SdlBackend::SdlBackend(std::string assetDir, SdlOptions options) : assetDir_(std::move(assetDir)) {
+  stampFirstPresent_ = EnvOn("VT_STARTUP_STAMP");
+  forceRedraw_ = EnvOn("VT_FORCE_REDRAW");
+  frameStats_ = EnvOn("VT_FRAME_STATS");
+  urls_ = std::make_unique<sdl::UrlLauncher>();
+
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Error(std::string("[sdl] cannot start the video subsystem: ") + SDL_GetError());
+    audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
+    return;
+  }
+  videoInit_ = true;
+  int w = options.width, h = options.height;
+  if (w <= 0 || h <= 0) {
+    SDL_Rect usable{0, 0, 1280, 800};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    std::tie(w, h) = sdl::DefaultWindowSize(usable.w, usable.h);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow("Velmora Tazuline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    Log::Error(std::string("[sdl] cannot open the window: ") + SDL_GetError());
+    audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) {
+    Log::Info(std::string("[sdl] no accelerated renderer (") + SDL_GetError() + "); trying any renderer");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    Log::Error(std::string("[sdl] cannot create a renderer: ") + SDL_GetError());
+    audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
+    return;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    Log::Info(std::string("[sdl] renderer ") + info.name + ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+  if (TTF_Init() != 0) Log::Error(std::string("[text] cannot start SDL_ttf: ") + TTF_GetError());
+  else ttfInit_ = true;
+  text_ = std::make_unique<sdl::TextRenderer>(renderer_, assetDir_);
+  pictures_ = std::make_unique<sdl::PictureCache>(renderer_, assetDir_);
+  audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
+  lastTick_ = SDL_GetPerformanceCounter();
+}
+
+SdlBackend::~SdlBackend() {
+  if (frameStats_ && !frameCosts_.empty()) {
+    std::vector<float> sorted = frameCosts_;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))]; };
+    std::fprintf(stderr, "vt-frame-cost frames=%zu p50=%.4f p99=%.4f max=%.4f ms\n", sorted.size(), at(0.5),
+                 at(0.99), sorted.back());
+  }
+  text_.reset();
+  pictures_.reset();
+  audio_.reset();
+  urls_.reset();
+  if (ttfInit_) TTF_Quit();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_Quit();
+}
+
+IAudio& SdlBackend::Audio() { return *audio_; }
+
+uint64_t SdlBackend::TextRenders() const { return text_ ? text_->Renders() : 0; }
+
+sdl::CanvasFit SdlBackend::Fit() const {
+  int w = 0, h = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return sdl::CanvasFit::For(w, h);
+}
+
+// --- Frames --------------------------------------------------------------------------------------
+
+float SdlBackend::FrameDelta() {
+  if (idle_ && !forceRedraw_) SDL_WaitEventTimeout(nullptr, static_cast<int>(IDLE_WAIT_MS));  // leaves the event queued
+  uint64_t now = SDL_GetPerformanceCounter();
+  float delta = lastTick_ ? static_cast<float>(Seconds(now - lastTick_)) : 1.0f / 60.0f;
+  lastTick_ = now;
+  frameStart_ = now;
+  return std::clamp(delta, 0.0f, MAX_FRAME_DELTA);
+}
+
+void SdlBackend::Press(World& world, float px, float py) {
+  sdl::CanvasFit fit = Fit();
+  Vec2 p = fit.ToCanvas(px, py);
+  if (p.x < 0 || p.y < 0 || p.x >= CANVAS_WIDTH || p.y >= CANVAS_HEIGHT) return;  // on a letterbox bar
+  world.PointerDown(p);
+}
+
+bool SdlBackend::PumpEvents(World& world) {
+  urls_->Reap();
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_MAXIMIZED: dirty_ = true; break;
+          default: break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        if (text_) text_->Clear();
+        if (pictures_) pictures_->Clear();
+        dirty_ = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touch presses arrive as finger events; SDL's mouse copies of them are ignored.
+        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && renderer_) {
+          int ww = 0, wh = 0, pw = 0, ph = 0;
+          SDL_GetWindowSize(window_, &ww, &wh);
+          SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+          float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1;
+          float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1;
+          Press(world, (static_cast<float>(ev.button.x) + 0.5f) * sx, (static_cast<float>(ev.button.y) + 0.5f) * sy);
+        }
+        break;
+      case SDL_FINGERDOWN:
+        if (renderer_) {
+          int pw = 0, ph = 0;
+          SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+          Press(world, ev.tfinger.x * static_cast<float>(pw), ev.tfinger.y * static_cast<float>(ph));
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (!ev.key.repeat) {
+          Key k = sdl::KeyFromSdl(ev.key.keysym.sym);
+          if (k != Key::Count) world.KeyDown(k);
+        }
+        break;
+      default: break;
+    }
+  }
+  return !quit_;
+}
+
+void SdlBackend::Present(const DisplayList& list, bool animating) {
+  if (!renderer_) return;
+  const bool same = list == last_;
+  if (same && !animating && !dirty_ && !forceRedraw_) {
+    idle_ = true;
+    return;
+  }
+  idle_ = false;
+  if (!same) last_ = list;
+  Draw(last_);
+  uint64_t drawn = SDL_GetPerformanceCounter();
+  if (frameStats_ && frameCosts_.size() < 1000000)
+    frameCosts_.push_back(static_cast<float>(Seconds(drawn - frameStart_) * 1000.0));
+  // Without vsync (virtual displays, some drivers) frames are paced to at most 120 a second.
+  constexpr double MIN_INTERVAL = 1.0 / 120.0;
+  if (lastPresent_) {
+    double since = Seconds(drawn - lastPresent_);
+    if (since < MIN_INTERVAL) SDL_Delay(static_cast<Uint32>((MIN_INTERVAL - since) * 1000.0));
+  }
+  SDL_RenderPresent(renderer_);
+  lastPresent_ = SDL_GetPerformanceCounter();
+  dirty_ = false;
+  if (presented_++ == 0 && stampFirstPresent_) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::fprintf(stderr, "vt-first-present %lld\n",
+                 static_cast<long long>(ts.tv_sec) * 1000000000LL + static_cast<long long>(ts.tv_nsec));
+  }
+}
+
+// --- Drawing -------------------------------------------------------------------------------------
+
+void SdlBackend::SetClip(const SDL_Rect& r) { SDL_RenderSetClipRect(renderer_, &r); }
+
+void SdlBackend::Draw(const DisplayList& list) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const sdl::CanvasFit fit = Fit();
+  // Nothing is drawn on the letterbox bars.
+  SDL_Rect canvas{static_cast<int>(std::lround(fit.x)), static_cast<int>(std::lround(fit.y)),
+                  static_cast<int>(std::lround(CANVAS_WIDTH * fit.scale)),
+                  static_cast<int>(std::lround(CANVAS_HEIGHT * fit.scale))};
+  clips_.assign(1, canvas);
+  SetClip(canvas);
+  for (const DrawCmd& cmd : list) {
+    switch (cmd.kind) {
+      case DrawCmd::Kind::PushClip: {
+        float x0 = fit.x + cmd.rect.x * fit.scale, y0 = fit.y + cmd.rect.y * fit.scale;
+        float x1 = x0 + cmd.rect.w * fit.scale, y1 = y0 + cmd.rect.h * fit.scale;
+        SDL_Rect r{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
+        r.w = std::max(0, static_cast<int>(std::lround(x1)) - r.x);
+        r.h = std::max(0, static_cast<int>(std::lround(y1)) - r.y);
+        SDL_Rect both{0, 0, 0, 0};
+        if (!SDL_IntersectRect(&r, &clips_.back(), &both)) both = {clips_.back().x, clips_.back().y, 0, 0};
+        clips_.push_back(both);
+        SetClip(both);
+        break;
+      }
+      case DrawCmd::Kind::PopClip:
+        if (clips_.size() > 1) clips_.pop_back();
+        else Log::Error("[sdl] display list pops a clip it never pushed");
+        SetClip(clips_.back());
+        break;
+      default:
+        if (clips_.back().w <= 0 || clips_.back().h <= 0) break;  // fully clipped away
+        if (cmd.kind == DrawCmd::Kind::Rect) FillRect(cmd, fit);
+        else if (cmd.kind == DrawCmd::Kind::Image) DrawImage(cmd, fit);
+        else DrawText(cmd, fit);
+        break;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlBackend::FillRect(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
+  const SDL_Color c = ToSdl(cmd.color);
+  if (c.a == 0) return;
+  const float x0 = fit.x + cmd.rect.x * fit.scale, y0 = fit.y + cmd.rect.y * fit.scale;
+  const float w = cmd.rect.w * fit.scale, h = cmd.rect.h * fit.scale;
+  if (w <= 0 || h <= 0) return;
+  const float r = std::min({cmd.radius * fit.scale, w / 2, h / 2});
+  if (r < 0.5f) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_FRect rect{x0, y0, w, h};
+    SDL_RenderFillRectF(renderer_, &rect);
+    return;
+  }
+  // A convex outline half a pixel inside the edge (full colour) and one half a pixel outside
+  // (transparent): a centre fan fills it and the band between the two anti-aliases the edge.
+  const int seg = std::clamp(static_cast<int>(std::ceil(r / 2.5f)), 3, 24);
+  const float cx[4] = {x0 + w - r, x0 + r, x0 + r, x0 + w - r};
+  const float cy[4] = {y0 + h - r, y0 + h - r, y0 + r, y0 + r};
+  vertices_.clear();
+  indices_.clear();
+  const SDL_Color clear{c.r, c.g, c.b, 0};
+  vertices_.push_back({{x0 + w / 2, y0 + h / 2}, c, {0, 0}});
+  constexpr float PI = 3.14159265358979f;
+  for (int corner = 0; corner < 4; ++corner)
+    for (int i = 0; i <= seg; ++i) {
+      float a = (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(seg)) * (PI / 2);
+      float dx = std::cos(a), dy = std::sin(a);
+      float inner = std::max(0.0f, r - 0.5f), outer = r + 0.5f;
+      vertices_.push_back({{cx[corner] + dx * inner, cy[corner] + dy * inner}, c, {0, 0}});
+      vertices_.push_back({{cx[corner] + dx * outer, cy[corner] + dy * outer}, clear, {0, 0}});
+    }
+  const int n = 4 * (seg + 1);
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    int in0 = 1 + 2 * i, out0 = in0 + 1, in1 = 1 + 2 * j, out1 = in1 + 1;
+    indices_.insert(indices_.end(), {0, in0, in1, in0, out0, out1, in0, out1, in1});
+  }
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+}
+
+void SdlBackend::DrawImage(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
+  sdl::PictureCache::Picture p = pictures_->Get(cmd.resource);
+  if (!p.texture || p.w <= 0 || p.h <= 0) return;
+  SDL_FRect dst{fit.x + cmd.rect.x * fit.scale, fit.y + cmd.rect.y * fit.scale, cmd.rect.w * fit.scale,
+                cmd.rect.h * fit.scale};
+  if (dst.w <= 0 || dst.h <= 0) return;
+  if (cmd.preserveAspect) {
+    float s = std::min(dst.w / static_cast<float>(p.w), dst.h / static_cast<float>(p.h));
+    float w = static_cast<float>(p.w) * s, h = static_cast<float>(p.h) * s;
+    dst = {dst.x + (dst.w - w) / 2, dst.y + (dst.h - h) / 2, w, h};
+  }
+  SDL_Color c = ToSdl(cmd.color);
+  SDL_SetTextureColorMod(p.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(p.texture, c.a);
+  SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
+}
+
+void SdlBackend::DrawText(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
+  sdl::TextRenderer::Request req;
+  req.text = cmd.text;
+  req.font = cmd.resource;
+  req.pixelSize = static_cast<int>(std::lround(cmd.fontSize * fit.scale));
+  req.wrapWidth = cmd.wrap ? std::max(1, static_cast<int>(std::floor(cmd.rect.w * fit.scale))) : 0;
+  req.lineSpacing = cmd.lineSpacing;
+  req.align = cmd.hAlign;
+  req.bold = cmd.bold;
+  sdl::TextRenderer::Rendered t = text_->Get(req);
+  if (!t.texture) return;
+  const float rx = fit.x + cmd.rect.x * fit.scale, ry = fit.y + cmd.rect.y * fit.scale;
+  const float rw = cmd.rect.w * fit.scale, rh = cmd.rect.h * fit.scale;
+  float x = rx, y = ry;
+  if (cmd.hAlign == HAlign::Center) x = rx + (rw - static_cast<float>(t.w)) / 2;
+  else if (cmd.hAlign == HAlign::Right) x = rx + rw - static_cast<float>(t.w);
+  if (cmd.vAlign == VAlign::Middle) y = ry + (rh - static_cast<float>(t.h)) / 2;
+  else if (cmd.vAlign == VAlign::Bottom) y = ry + rh - static_cast<float>(t.h);
+  // Whole pixels keep glyphs sharp.
+  SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), t.w, t.h};
+  SDL_Color c = ToSdl(cmd.color);
+  SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t.texture, c.a);
+  SDL_RenderCopy(renderer_, t.texture, nullptr, &dst);
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& path) {
+  if (!renderer_) {
+    Log::Error("[sdl] no screenshot to save at " + path + ": there is no window");
+    return false;
+  }
+  Draw(last_);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    Log::Error(std::string("[sdl] cannot make a screenshot surface: ") + SDL_GetError());
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+  if (!ok) Log::Error(std::string("[sdl] cannot read the frame's pixels: ") + SDL_GetError());
+  if (ok && IMG_SavePNG(s, path.c_str()) != 0) {
+    Log::Error("[sdl] cannot write the screenshot " + path + ": " + IMG_GetError());
+    ok = false;
+  }
+  SDL_FreeSurface(s);
+  if (ok) Log::Info("[sdl] screenshot saved to " + path);
+  return ok;
+}
+
+// --- Resources and platform ----------------------------------------------------------------------
+
+bool SdlBackend::HasPicture(const std::string& path) {
+  if (pictures_) return pictures_->Exists(path);
+  std::error_code ec;
+  return !path.empty() && !assetDir_.empty() && std::filesystem::is_regular_file(assetDir_ + "/" + path + ".png", ec);
+}
+
+bool SdlBackend::HasFont(const std::string& path) {
+  if (path.empty() || assetDir_.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(assetDir_ + "/" + path + "/chain.txt", ec);
+}
+
+void SdlBackend::OpenURL(const std::string& url) { urls_->Open(url); }
+
+void SdlBackend::Quit() {
+  SDL_Event ev{};
+  ev.type = SDL_QUIT;
+  if (!videoInit_ || SDL_PushEvent(&ev) < 0) quit_ = true;
+}
+
+Reachability SdlBackend::GetReachability() {
+  return reachability_ ? reachability_() : Reachability::ViaLocalNetwork;
+}
+
+}  // namespace eng

@@ -1,0 +1,198 @@
+#include "engine/backend/sdl/TextRuns.h"
+
+namespace eng::sdl {
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+// Marks that shape onto the character before them.
+bool IsMark(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
+         (c >= 0x0E47 && c <= 0x0E4E) || c == 0x3099 || c == 0x309A || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0x200D;
+}
+
+// Characters of scripts written without spaces, between which a line may break.
+bool IsCjk(char32_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool NoBreakBefore(char32_t c) {
+  static constexpr std::u32string_view CLOSING =
+      U"、。，．！？!?.,:;)]}」』）ー～ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・…";
+  return CLOSING.find(c) != std::u32string_view::npos;
+}
+
+bool NoBreakAfter(char32_t c) {
+  static constexpr std::u32string_view OPENING = U"「『（([{";
+  return OPENING.find(c) != std::u32string_view::npos;
+}
+
+std::string_view TrimEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  // An ideographic space (E3 80 80) at the end is dropped too.
+  while (s.size() >= 3 && s.substr(s.size() - 3) == "\xE3\x80\x80") {
+    s.remove_suffix(3);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  }
+  return s;
+}
+
+// Pieces of a paragraph that a line never splits unless a piece alone is too wide.
+std::vector<std::string_view> BreakUnits(std::string_view para) {
+  std::vector<std::string_view> units;
+  size_t start = 0, pos = 0;
+  char32_t prev = 0;
+  bool first = true;
+  while (pos < para.size()) {
+    size_t at = pos;
+    char32_t c = NextCodePoint(para, pos);
+    if (!first) {
+      bool breakHere = false;
+      if (IsMark(c) || IsSpace(c)) breakHere = false;
+      else if (IsSpace(prev)) breakHere = true;
+      else if ((IsCjk(prev) || IsCjk(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) breakHere = true;
+      if (breakHere) {
+        units.push_back(para.substr(start, at - start));
+        start = at;
+      }
+    }
+    first = false;
+    prev = c;
+  }
+  if (start < para.size()) units.push_back(para.substr(start));
+  return units;
+}
+
+// Splits a too-wide unit into clusters (a character with the marks that follow it).
+std::vector<std::string_view> Clusters(std::string_view unit) {
+  std::vector<std::string_view> out;
+  size_t start = 0, pos = 0;
+  while (pos < unit.size()) {
+    size_t at = pos;
+    char32_t c = NextCodePoint(unit, pos);
+    if (at > start && !IsMark(c)) {
+      out.push_back(unit.substr(start, at - start));
+      start = at;
+    }
+  }
+  if (start < unit.size()) out.push_back(unit.substr(start));
+  return out;
+}
+
+void WrapParagraph(std::string_view para, int maxWidth, const std::function<int(std::string_view)>& measure,
+                   std::vector<std::string>& lines) {
+  std::string line;
+  auto fits = [&](std::string_view candidate) { return measure(TrimEnd(candidate)) <= maxWidth; };
+  auto add = [&](std::string_view piece, auto& self, bool splittable) -> void {
+    std::string candidate = line + std::string(piece);
+    if (fits(candidate)) {
+      line = std::move(candidate);
+      return;
+    }
+    if (!line.empty() && !TrimEnd(line).empty()) {
+      lines.emplace_back(TrimEnd(line));
+      line.clear();
+      if (fits(piece)) {
+        line = std::string(piece);
+        return;
+      }
+    }
+    if (!splittable) {  // a single cluster wider than the line: it gets a line of its own
+      line += std::string(piece);
+      return;
+    }
+    for (std::string_view cluster : Clusters(piece)) self(cluster, self, false);
+  };
+  for (std::string_view unit : BreakUnits(para)) add(unit, add, true);
+  lines.emplace_back(TrimEnd(line));
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, size_t& pos) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char b0 = byte(pos);
+  int extra = 0;
+  char32_t cp = 0;
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+  } else {
+    ++pos;
+    return REPLACEMENT;
+  }
+  if (pos + static_cast<size_t>(extra) >= s.size()) {  // truncated sequence
+    ++pos;
+    return REPLACEMENT;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    unsigned char b = byte(pos + static_cast<size_t>(i));
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return REPLACEMENT;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t MIN[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < MIN[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return REPLACEMENT;
+  }
+  pos += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
+                               const std::function<bool(int, char32_t)>& hasGlyph) {
+  std::vector<TextRun> runs;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    size_t at = pos;
+    char32_t c = NextCodePoint(utf8, pos);
+    std::string_view bytes = utf8.substr(at, pos - at);
+    if (!runs.empty() && (IsMark(c) || (IsSpace(c) && hasGlyph(runs.back().face, c)))) {
+      runs.back().text += bytes;
+      continue;
+    }
+    int face = 0;
+    for (int f = 0; f < faceCount; ++f)
+      if (hasGlyph(f, c)) {
+        face = f;
+        break;
+      }
+    if (!runs.empty() && runs.back().face == face) runs.back().text += bytes;
+    else runs.push_back({face, std::string(bytes)});
+  }
+  return runs;
+}
+
+std::vector<std::string> WrapLines(std::string_view utf8, int maxWidth,
+                                   const std::function<int(std::string_view)>& measure) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = utf8.find('\n', start);
+    std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (maxWidth > 0 && !para.empty()) WrapParagraph(para, maxWidth, measure, lines);
+    else lines.emplace_back(para);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace eng::sdl

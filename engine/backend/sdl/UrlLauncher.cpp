@@ -1,0 +1,56 @@
+#include "engine/backend/sdl/UrlLauncher.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+
+extern char** environ;
+
+namespace eng::sdl {
+
+std::optional<std::vector<std::string>> OpenUrlArgv(const std::string& url) {
+  if (!IsOpenableUrl(url) || url.empty() || url[0] == '-') return std::nullopt;
+  return std::vector<std::string>{"xdg-open", url};
+}
+
+UrlLauncher::~UrlLauncher() {
+  // Openers hand the link to a browser and exit; the ones still running are left to init.
+  Reap();
+}
+
+bool UrlLauncher::Open(const std::string& url) {
+  auto argv = OpenUrlArgv(url);
+  if (!argv) {
+    Log::Error("[platform] not opening a link that is not http or https");
+    return false;
+  }
+  std::vector<char*> args;
+  for (auto& a : *argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) {
+    Log::Error(std::string("[platform] cannot start xdg-open: ") + std::strerror(rc));
+    return false;
+  }
+  children_.push_back(pid);
+  return true;
+}
+
+void UrlLauncher::Reap() {
+  std::erase_if(children_, [](pid_t pid) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0) return false;
+    if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+      Log::Error("[platform] xdg-open exited with status " + std::to_string(WEXITSTATUS(status)));
+    return true;  // finished, or not our child any more (ECHILD)
+  });
+}
+
+}  // namespace eng::sdl

@@ -1,0 +1,28 @@
+#pragma once
+// Opens links with the desktop's handler (xdg-open) without a shell and without blocking a frame:
+// the child is started with an argument vector and reaped on later frames.
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace eng::sdl {
+
+// The argument vector that opens `url`: {"xdg-open", url}. Nothing for a link that is not a
+// well-formed http/https link (which also guarantees the single argument never starts with "-").
+std::optional<std::vector<std::string>> OpenUrlArgv(const std::string& url);
+
+class UrlLauncher {
+ public:
+  ~UrlLauncher();
+  // Starts the opener; false (logged) when the link is refused or the opener cannot start.
+  bool Open(const std::string& url);
+  // Collects finished openers; call once a frame. Never waits.
+  void Reap();
+  size_t Running() const { return children_.size(); }
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+}  // namespace eng::sdl
