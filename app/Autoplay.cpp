@@ -8,61 +8,100 @@
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 
+namespace {
+// Frames to wait for a screen to appear before autoplay gives up.
+constexpr int MAX_IDLE_STEPS = 120;
+}  // namespace
+
 bool Autoplay::Press(eng::World& world, eng::Object* o) {
   if (!o || !o->ShownInHierarchy()) return false;
   world.PointerDown(o->CanvasRect().Centre());
   return true;
 }
 
+bool Autoplay::Stop(const std::string& why) {
+  eng::Log::Error("[autoplay] " + why);
+  return false;
+}
+
 bool Autoplay::Step(eng::World& world) {
-  if (played_ >= rounds_) return false;
   if (waitFrames_ > 0) {
     --waitFrames_;
     return true;
   }
-  world.Layout();
+  if (played_ >= rounds_) return false;
+  world.Layout();  // presses are aimed at the rectangles the next frame will hit-test
   if (world.ScreenName() == Const::SCENE_HOME) {
-    Press(world, world.Find("BtnPlay"));
-    waitFrames_ = 2;
-    return true;
-  }
-  UIGameScene* scene = UIGameScene::Current();
-  if (!scene) return true;
-  if (!scene->GameEndFlag()) {
-    phase_ = Phase::Spell;
-    const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(scene->Index());
-    eng::Object* tiles = scene->_GuessAnswer.Get();
-    if (!answer || !tiles) return false;
-    // One press per letter, all in this frame: each press hides its tile before the next one
-    // is hit-tested, so a repeated letter takes the next tile that carries it.
-    std::vector<bool> used(tiles->ChildCount(), false);
-    for (char16_t letter : *answer) {
-      std::string text = eng::ToUtf8(std::u16string(1, letter));
-      for (size_t t = 0; t < tiles->ChildCount(); ++t) {
-        eng::Object* tile = tiles->Child(t);
-        auto* label = tile->GetComponentInChildren<eng::Label>();
-        if (!used[t] && tile->ShownSelf() && label && label->text == text) {
-          used[t] = true;
-          Press(world, tile);
-          break;
-        }
-      }
-    }
+    if (!Press(world, world.Find("BtnPlay"))) return Stop("the home screen shows no 'BtnPlay'");
+    idleSteps_ = 0;
     waitFrames_ = 1;
     return true;
   }
-  // Won: report the round, then move on.
-  int index = scene->Index();
-  const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(index);
-  std::fprintf(out_, "round %d %s %d\n", index, answer ? eng::ToUtf8(*answer).c_str() : "",
-               world.Prefs().GetInt(Const::KEY_COIN_AMOUNT));
-  std::fflush(out_);
-  ++played_;
-  eng::Object* next = nullptr;
-  for (const char* name : {"BtnShareNext", "BtnNext", "BtnNextRateUs"})
-    if (eng::Object* o = world.Find(name)) next = o;
-  if (next) Press(world, next);
-  else scene->OnClickNext();
-  waitFrames_ = 1;
-  return true;
+  UIGameScene* scene = UIGameScene::Current();
+  if (!scene) {
+    if (++idleSteps_ > MAX_IDLE_STEPS)
+      return Stop("no quiz screen on screen '" + world.ScreenName() + "'");
+    return true;
+  }
+  idleSteps_ = 0;
+  if (!scene->GameEndFlag()) {
+    reported_ = false;
+    backPressed_ = false;
+    return Spell(world, *scene);
+  }
+  return AfterWin(world, *scene);
+}
+
+bool Autoplay::Spell(eng::World& world, UIGameScene& scene) {
+  const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(scene.Index());
+  eng::Object* tiles = scene._GuessAnswer.Get();
+  if (!answer || !tiles)
+    return Stop("word " + std::to_string(scene.Index()) + " has no answer or no tiles");
+  const int32_t slot = scene.FirstEmptySlot();
+  if (slot < 0 || static_cast<size_t>(slot) >= answer->size())
+    return Stop("the row of word " + std::to_string(scene.Index()) + " is full but not won");
+  const std::string letter = eng::ToUtf8(answer->substr(static_cast<size_t>(slot), 1));
+  for (size_t t = 0; t < tiles->ChildCount(); ++t) {
+    eng::Object* tile = tiles->Child(t);
+    eng::Label* label = UIGameScene::LabelOf(tile);
+    if (tile->ShownSelf() && label && label->text == letter) {
+      Press(world, tile);
+      return true;
+    }
+  }
+  return Stop("no shown tile carries letter " + std::to_string(slot) + " of word " +
+              std::to_string(scene.Index()));
+}
+
+bool Autoplay::AfterWin(eng::World& world, UIGameScene& scene) {
+  const bool sameWin = reported_ && reportedScene_.SameTarget(eng::Handle<eng::Component>(&scene));
+  if (!sameWin) {
+    const int index = scene.Index();
+    const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(index);
+    std::fprintf(out_, "round %d %s %d\n", index, answer ? eng::ToUtf8(*answer).c_str() : "",
+                 world.Prefs().GetInt(Const::KEY_COIN_AMOUNT));
+    std::fflush(out_);
+    ++played_;
+    reported_ = true;
+    reportedScene_ = eng::Handle<eng::Component>(&scene);
+    eng::Object* next = nullptr;
+    for (const char* name : {"BtnShareNext", "BtnNext", "BtnNextRateUs"})
+      if (eng::Object* o = world.Find(name)) next = o;
+    if (next)
+      Press(world, next);
+    else
+      scene.OnClickNext();  // the last word: only logs
+    return true;
+  }
+  // Still won after next: the list is finished. Back leads to the home screen, whose Play starts
+  // the list again.
+  if (!backPressed_) {
+    backPressed_ = true;
+    if (!Press(world, world.Find("BtnBack")))
+      return Stop("the finished list's panel shows no 'BtnBack'");
+    waitFrames_ = 1;
+    return true;
+  }
+  return Stop("the word list is finished after " + std::to_string(played_) +
+              " rounds and no home screen starts it again");
 }

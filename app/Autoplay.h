@@ -1,30 +1,44 @@
 #pragma once
-// Plays rounds as a player would, through the pointer path: on "Home" it presses Play; on the
-// quiz screen it reads the current word's answer, presses the tiles carrying its letters in
-// order, then the end panel's next button. One line per solved round on stdout:
+// Plays rounds as a player would, through the pointer path, one press per frame: on "Home" it
+// presses Play; on the quiz screen it presses the shown tile carrying the answer letter of the
+// first empty slot until the row is won, then the end panel's next button. One line per solved
+// round on stdout:
 //   round <index> <answer> <balance>
-// e.g. "round 0 ぞう 105". At the last word the panel offers no next button; autoplay then asks
-// the quiz screen for the next round as a next button would, which only logs.
+// e.g. "round 0 ぞう 105". The last word's panel (game complete) has no next button; autoplay
+// then asks the quiz screen for the next round as a next button would, which only logs
+// "Finished all vocab". With rounds still to play it presses that panel's back button, so a home
+// screen's Play can start the list again; without a home screen it stops with an error.
 #include <cstdio>
 #include <string>
 
+#include "engine/Object.h"
+
 namespace eng {
 class World;
-class Object;
 }
+class UIGameScene;
 
 class Autoplay {
  public:
   explicit Autoplay(int rounds, std::FILE* out = stdout) : rounds_(rounds), out_(out) {}
-  // Called once per frame after World::Frame. False once the rounds are played.
+  // Called once per frame after World::Frame. False once the rounds are played, or when play
+  // cannot go on (logged as an error).
   bool Step(eng::World& world);
   int Played() const { return played_; }
 
  private:
   bool Press(eng::World& world, eng::Object* o);
+  bool Stop(const std::string& why);
+  bool Spell(eng::World& world, UIGameScene& scene);
+  bool AfterWin(eng::World& world, UIGameScene& scene);
+
   int rounds_;
   std::FILE* out_;
   int played_ = 0;
-  enum class Phase { Enter, Spell, Won } phase_ = Phase::Enter;
   int waitFrames_ = 0;
+  int idleSteps_ = 0;
+  // The won round already reported (a win stays on screen until next takes effect).
+  eng::Handle<eng::Component> reportedScene_;
+  bool reported_ = false;
+  bool backPressed_ = false;
 };

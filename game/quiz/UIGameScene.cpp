@@ -21,7 +21,8 @@ UIGameScene* UIGameScene::Current() { return g_current.Get(); }
 void UIGameScene::Awake() { g_current = eng::Handle<UIGameScene>(this); }
 
 void UIGameScene::OnDestroy() {
-  if (Game::instance()->_RewardBasedVideoAd) Game::instance()->_RewardBasedVideoAd->RemoveRewardHandler(this);
+  if (Game::instance()->_RewardBasedVideoAd)
+    Game::instance()->_RewardBasedVideoAd->RemoveRewardHandler(this);
   if (g_current.SameTarget(eng::Handle<UIGameScene>(this))) g_current.Reset();
 }
 
@@ -46,7 +47,9 @@ void UIGameScene::Update() {
   if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickBack();
 }
 
-eng::Label* UIGameScene::LabelOf(eng::Object* o) { return o ? o->GetComponentInChildren<eng::Label>() : nullptr; }
+eng::Label* UIGameScene::LabelOf(eng::Object* o) {
+  return o ? o->GetComponentInChildren<eng::Label>() : nullptr;
+}
 
 std::u16string UIGameScene::CurrentAnswer() const {
   const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(_Index);
@@ -73,15 +76,18 @@ void UIGameScene::SetIndex() {
 void UIGameScene::SetQuizImage() {
   if (!_ImgQuiz) return;
   const std::string* path = Game::instance()->_DBWord.GetImagePath(_Index);
-  if (path) _ImgQuiz->SetSprite(*path);
-  else _ImgQuiz->ClearSprite();
+  if (path)
+    _ImgQuiz->SetSprite(*path);
+  else
+    _ImgQuiz->ClearSprite();
 }
 
 void UIGameScene::InstantiateBlocks() {
   if (!_Blocks) return;
   const size_t length = CurrentAnswer().size();
   for (size_t i = 0; i < length; ++i) {
-    eng::Object* block = Helper::InstantiatePrefab(Const::PREFAB_PATH_BLOCK, Const::PREFAB_NAME_BLOCK);
+    eng::Object* block =
+        Helper::InstantiatePrefab(Const::PREFAB_PATH_BLOCK, Const::PREFAB_NAME_BLOCK);
     if (!block) continue;
     block->SetParent(_Blocks.Get(), true);
     block->localScale = {1, 1, 1};
@@ -140,7 +146,8 @@ void UIGameScene::RandomWrongAlphabets() {
     int32_t p = RandomAnswerIndex(n, _IndexAnswers);
     _IndexAnswers[static_cast<size_t>(i)] = p;
     std::u16string letter = RamdomWrongAlphabetsFromArray();
-    if (eng::Label* label = LabelOf(_GuessAnswer->Child(static_cast<size_t>(p)))) label->text = eng::ToUtf8(letter);
+    if (eng::Label* label = LabelOf(_GuessAnswer->Child(static_cast<size_t>(p))))
+      label->text = eng::ToUtf8(letter);
   }
 }
 
@@ -154,7 +161,8 @@ std::u16string UIGameScene::RamdomWrongAlphabetsFromArray() {
 }
 
 bool UIGameScene::IsRightAlphabet(int32_t index) {
-  const auto& table = Game::instance()->_DBWord.IsHiragana(_Index) ? Const::HIRAGANA : Const::KATAKANA;
+  const auto& table =
+      Game::instance()->_DBWord.IsHiragana(_Index) ? Const::HIRAGANA : Const::KATAKANA;
   const std::u16string& entry = table[static_cast<size_t>(index)];
   for (char16_t letter : CurrentAnswer())
     if (entry == std::u16string(1, letter)) return true;

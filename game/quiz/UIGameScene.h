@@ -16,6 +16,8 @@
 #include "engine/Object.h"
 #include "engine/Ui.h"
 
+class UIBlock;
+
 class UIGameScene : public eng::Component {
  public:
   // The live quiz screen controller, or nullptr when the quiz screen is not loaded.
@@ -38,11 +40,16 @@ class UIGameScene : public eng::Component {
   void ChangeAlphabetsColor(eng::Color color);
 
   // --- Coins and hints -------------------------------------------------------------------------
-  void SetCoinUI(int32_t coins);
-  void OnClickRemoveLetter();
-  void OnClickHintALetter();
-  void OnClickSolvedQuiz();
+  // The coin label: "X" directly followed by the balance.
+  void SetCoinUI(int32_t coin);
+  // The three hint buttons. Each clicks, then refuses silently after the win and with the log
+  // line "coin not enough" when the stored balance is below its price (5, 15, 30).
+  void OnClickBomb();
+  void OnClickHint();
+  void OnClickLightBulb();
   void RemoveLetter();
+  int32_t RandomRemoveLetter();
+  void RemoveLetterFromBlocks(int32_t count, int32_t index);
   void HintALetter();
   void SolvedQuiz();
 
@@ -55,6 +62,8 @@ class UIGameScene : public eng::Component {
   void OnClickRateUs();
 
   // --- Rewarded video -------------------------------------------------------------------------
+  // The placement the watch button shows.
+  inline static const std::string PLACEMENT_REWARDED_VIDEO = "rewardedVideo";
   void OnClickWatchVideo();
   void CheckWatchVideo();
   void ShowRewardedAd();
@@ -68,6 +77,11 @@ class UIGameScene : public eng::Component {
   const std::vector<int32_t>& IndexRemoveLetter() const { return _IndexRemoveLetter; }
   int32_t CountRemoveLetter() const { return _CountRemoveLetter; }
   bool GameEndFlag() const { return _IsGameEnd; }
+
+  // The label of a slot or tile (its own or its first descendant's), or nullptr.
+  static eng::Label* LabelOf(eng::Object* o);
+  // Position of the first slot whose label is empty, or -1 when the row is full.
+  int32_t FirstEmptySlot() const;
 
   // UI references, set by the screen template.
   eng::Handle<eng::Image> _ImgQuiz;
@@ -105,9 +119,17 @@ class UIGameScene : public eng::Component {
  private:
   std::u16string RamdomWrongAlphabetsFromArray();
   bool IsRightAlphabet(int32_t index);
-  // The label of slot or tile `i` (its first label, the object's own or a child's).
-  static eng::Label* LabelOf(eng::Object* o);
   std::u16string CurrentAnswer() const;
+  // Adds `amount` to the stored balance, saves it and returns it. The sum stops at INT32_MAX
+  // instead of wrapping to a negative balance.
+  int32_t AddCoins(int32_t amount);
+  // Takes `price` (already checked against the balance) from the stored balance, saves and shows
+  // it.
+  void Charge(int32_t price);
+  // A hint's guard: false (and "coin not enough" logged) when the balance is below `price`.
+  bool CanAfford(int32_t price);
+  // The slot controller of slot `i`, or nullptr.
+  UIBlock* BlockAt(int32_t i) const;
 
   int32_t _Index = 0;
   std::vector<int32_t> _IndexAnswers;

@@ -14,6 +14,8 @@ using eng::Vec2;
 
 namespace {
 constexpr int TILE_COUNT = 12;
+constexpr int TILE_COLUMNS = 6;
+constexpr float TILE_SIZE = 100, TILE_GAP_X = 12, TILE_GAP_Y = 16;
 
 // A small coin row: the coin icon and a label "X 50".
 eng::Label* CoinRow(Object* parent, const std::string& rowName, const std::string& labelName, Vec2 pos) {
@@ -67,9 +69,9 @@ void RegisterGameScreen() {
       eng::Color color;
       void (UIGameScene::*handler)();
     } hints[] = {
-        {"BtnRemoveLetter", "UI/bomb", Const::VALUE_HINT_REMOVE_LETTER, style::RED, &UIGameScene::OnClickRemoveLetter},
-        {"BtnHintLetter", "UI/hint", Const::VALUE_HINT_A_LETTER, style::SECONDARY, &UIGameScene::OnClickHintALetter},
-        {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE, &UIGameScene::OnClickSolvedQuiz},
+        {"BtnRemoveLetter", "UI/bomb", Const::VALUE_HINT_REMOVE_LETTER, style::RED, &UIGameScene::OnClickBomb},
+        {"BtnHintLetter", "UI/hint", Const::VALUE_HINT_A_LETTER, style::SECONDARY, &UIGameScene::OnClickHint},
+        {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE, &UIGameScene::OnClickLightBulb},
     };
     for (int i = 0; i < 3; ++i) {
       Object* b = style::ButtonBox(root, hints[i].name, {-200.0f + 200 * i, 0}, {170, 84}, hints[i].color, 42);
@@ -88,16 +90,15 @@ void RegisterGameScreen() {
     blockGrid->constraint = eng::GridLayout::Constraint::FixedRowCount;
     blockGrid->constraintCount = 1;
 
-    // Letter tiles: two rows of six.
+    // Letter tiles: two rows of six at fixed places, so a tile that goes into a slot leaves a gap
+    // and the others stay where the player saw them (a grid layout would close up the gaps).
     Object* tiles = style::Node(root, "GuessAnswer", {0, 370}, {680, 230});
-    auto* tileGrid = tiles->AddComponent<eng::GridLayout>();
-    tileGrid->cellSize = {100, 100};
-    tileGrid->spacing = {12, 16};
-    tileGrid->constraint = eng::GridLayout::Constraint::FixedColumnCount;
-    tileGrid->constraintCount = 6;
-    tileGrid->centre = true;
     for (int i = 0; i < TILE_COUNT; ++i) {
-      Object* tile = tiles->AddChild("Tile" + std::to_string(i));
+      const int col = i % TILE_COLUMNS, row = i / TILE_COLUMNS;
+      const int rows = (TILE_COUNT + TILE_COLUMNS - 1) / TILE_COLUMNS;
+      const float x = (col - (TILE_COLUMNS - 1) / 2.0f) * (TILE_SIZE + TILE_GAP_X);
+      const float y = (row - (rows - 1) / 2.0f) * (TILE_SIZE + TILE_GAP_Y);
+      Object* tile = style::Node(tiles, "Tile" + std::to_string(i), {x, y}, {TILE_SIZE, TILE_SIZE});
       style::Fill(tile, style::CARD, 22);
       Object* edge = style::Node(tile, "Edge", {0, 44}, {88, 8});
       style::Fill(edge, style::CARD_EDGE, 4)->raycastTarget = false;
