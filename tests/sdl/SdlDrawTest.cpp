@@ -1,0 +1,332 @@
+// The desktop backend drawing real frames on the software renderer, read back as pixels.
+#include <SDL.h>
+
+#include <chrono>
+
+#include "engine/Log.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "tests/sdl/SdlFixture.h"
+
+using namespace vt_sdl_test;
+using eng::DrawCmd;
+using eng::HAlign;
+using eng::VAlign;
+
+namespace {
+
+DrawCmd RectCmd(eng::Rect r, eng::Color c, float radius = 0) {
+  DrawCmd d;
+  d.kind = DrawCmd::Kind::Rect;
+  d.rect = r;
+  d.color = c;
+  d.radius = radius;
+  return d;
+}
+
+DrawCmd ImageCmd(eng::Rect r, const std::string& path, eng::Color c, bool preserveAspect) {
+  DrawCmd d;
+  d.kind = DrawCmd::Kind::Image;
+  d.rect = r;
+  d.resource = path;
+  d.color = c;
+  d.preserveAspect = preserveAspect;
+  return d;
+}
+
+DrawCmd TextCmd(eng::Rect r, const std::string& text, float size, HAlign h = HAlign::Left,
+                VAlign v = VAlign::Middle, eng::Color c = {0, 0, 0, 1}, const std::string& font = "Fonts/Test") {
+  DrawCmd d;
+  d.kind = DrawCmd::Kind::Text;
+  d.rect = r;
+  d.text = text;
+  d.fontSize = size;
+  d.hAlign = h;
+  d.vAlign = v;
+  d.color = c;
+  d.resource = font;
+  return d;
+}
+
+DrawCmd Clip(eng::Rect r) {
+  DrawCmd d;
+  d.kind = DrawCmd::Kind::PushClip;
+  d.rect = r;
+  return d;
+}
+
+DrawCmd Unclip() {
+  DrawCmd d;
+  d.kind = DrawCmd::Kind::PopClip;
+  return d;
+}
+
+const eng::Color WHITE{1, 1, 1, 1}, RED{1, 0, 0, 1}, GREEN{0, 1, 0, 1}, BLUE{0, 0, 1, 1};
+
+struct Box {
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1, count = 0;
+  bool Empty() const { return count == 0; }
+  int Height() const { return Empty() ? 0 : maxY - minY + 1; }
+};
+
+// Dark pixels (text ink on white) in a region of the screenshot.
+Box Ink(const Shot& shot, int x0, int y0, int x1, int y1) {
+  Box b;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      SDL_Color c = shot.At(x, y);
+      if (c.g < 128) {
+        b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+        b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+        ++b.count;
+      }
+    }
+  return b;
+}
+
+}  // namespace
+
+// 800 x 1280 window: the canvas is drawn at scale 1 between 40-pixel bars.
+TEST_F(SdlTest, DrawsRectsPicturesAndClipsWhereTheyBelong) {
+  auto b = Open();
+  eng::DisplayList list = {
+      RectCmd({0, 0, 720, 1280}, WHITE),
+      RectCmd({0, 0, 100, 100}, RED),
+      RectCmd({200, 0, 200, 200}, GREEN, 40),
+      ImageCmd({0, 200, 200, 200}, "Pics/wide", BLUE, true),  // white picture tinted blue, 200 x 100
+      ImageCmd({400, 200, 100, 100}, "Pics/wide", {0, 1, 0, 0.5f}, false),
+      Clip({0, 400, 100, 100}),
+      Clip({50, 450, 100, 100}),
+      RectCmd({0, 400, 300, 300}, BLUE),
+      Unclip(),
+      RectCmd({0, 600, 50, 50}, RED),  // back inside the outer clip only: clipped away
+      Unclip(),
+      RectCmd({600, 1200, 300, 300}, RED),  // runs past the canvas: stops at its edge
+  };
+  b->Present(list, false);
+  Shot shot(*b, assets / "shot.png");
+  ASSERT_EQ(shot.W(), 800);
+  ASSERT_EQ(shot.H(), 1280);
+  const int X = 40;
+  EXPECT_TRUE(Near(shot.At(10, 640), 0, 0, 0)) << "letterbox bar " << Str(shot.At(10, 640));
+  EXPECT_TRUE(Near(shot.At(790, 1250), 0, 0, 0)) << "nothing drawn on the right bar";
+  EXPECT_TRUE(Near(shot.At(X + 50, 50), 255, 0, 0)) << Str(shot.At(X + 50, 50));
+  EXPECT_TRUE(Near(shot.At(X + 99, 99), 255, 0, 0));
+  EXPECT_TRUE(Near(shot.At(X + 101, 50), 255, 255, 255)) << "the red rect ends at 100";
+  EXPECT_TRUE(Near(shot.At(X + 700, 1250), 255, 0, 0));
+  // Rounded corners: the corner pixel is background, the middle and the edge centres are filled,
+  // and the arc has partly covered (anti-aliased) pixels.
+  EXPECT_TRUE(Near(shot.At(X + 202, 2), 255, 255, 255)) << Str(shot.At(X + 202, 2));
+  EXPECT_TRUE(Near(shot.At(X + 300, 100), 0, 255, 0));
+  EXPECT_TRUE(Near(shot.At(X + 201, 100), 0, 255, 0, 40)) << Str(shot.At(X + 201, 100));
+  EXPECT_TRUE(Near(shot.At(X + 300, 1), 0, 255, 0, 40)) << Str(shot.At(X + 300, 1));
+  int partial = 0;
+  for (int d = 0; d < 40; ++d) {
+    SDL_Color c = shot.At(X + 200 + d, d);  // along the diagonal through the top-left arc
+    if (c.r > 20 && c.r < 235) ++partial;
+  }
+  EXPECT_GE(partial, 1) << "the arc edge is anti-aliased";
+  // The 2:1 picture fits inside its square, centred; the tint multiplies it.
+  EXPECT_TRUE(Near(shot.At(X + 100, 300), 0, 0, 255)) << Str(shot.At(X + 100, 300));
+  EXPECT_TRUE(Near(shot.At(X + 5, 255), 0, 0, 255));
+  EXPECT_TRUE(Near(shot.At(X + 100, 210), 255, 255, 255)) << "above the fitted picture";
+  EXPECT_TRUE(Near(shot.At(X + 100, 390), 255, 255, 255)) << "below the fitted picture";
+  // Stretched, half-transparent green over white.
+  EXPECT_TRUE(Near(shot.At(X + 410, 290), 127, 255, 127)) << Str(shot.At(X + 410, 290));
+  // Nested clips intersect.
+  EXPECT_TRUE(Near(shot.At(X + 75, 475), 0, 0, 255)) << Str(shot.At(X + 75, 475));
+  EXPECT_TRUE(Near(shot.At(X + 25, 425), 255, 255, 255)) << "outside the inner clip";
+  EXPECT_TRUE(Near(shot.At(X + 120, 520), 255, 255, 255)) << "outside the outer clip";
+  EXPECT_TRUE(Near(shot.At(X + 25, 625), 255, 255, 255)) << "outside the outer clip after one pop";
+}
+
+TEST_F(SdlTest, ScalesTheCanvasDownIntoASmallWindow) {
+  auto b = Open(400, 640);  // scale 0.5, 20-pixel bars
+  b->Present({RectCmd({0, 0, 720, 1280}, WHITE), RectCmd({100, 100, 100, 100}, RED)}, false);
+  Shot shot(*b, assets / "small.png");
+  EXPECT_TRUE(Near(shot.At(10, 300), 0, 0, 0));
+  EXPECT_TRUE(Near(shot.At(20 + 75, 75), 255, 0, 0)) << Str(shot.At(95, 75));
+  EXPECT_TRUE(Near(shot.At(20 + 45, 75), 255, 255, 255));
+  EXPECT_TRUE(Near(shot.At(20 + 105, 75), 255, 255, 255));
+}
+
+TEST_F(SdlTest, TextIsAlignedWrappedTintedAndDrawsEveryScriptOfTheChain) {
+  auto b = Open();
+  const int X = 40;
+  eng::DisplayList list = {
+      RectCmd({0, 0, 720, 1280}, WHITE),
+      TextCmd({0, 0, 720, 100}, "HELLO", 60, HAlign::Left),
+      TextCmd({0, 100, 720, 100}, "HELLO", 60, HAlign::Right),
+      TextCmd({0, 200, 720, 100}, "HELLO", 60, HAlign::Center),
+      TextCmd({0, 300, 200, 300}, "AAAA AAAA AAAA", 40, HAlign::Left, VAlign::Top),
+      TextCmd({300, 300, 400, 100}, "AAAA", 40, HAlign::Left, VAlign::Top),
+      TextCmd({300, 400, 400, 200}, "AA\nAA", 40, HAlign::Left, VAlign::Top),
+      TextCmd({0, 600, 720, 100}, "รับเหรียญฟรี", 50),
+      TextCmd({0, 700, 720, 100}, "รับเหรียญฟรี!", 50),
+      TextCmd({0, 800, 720, 100}, "HELLO", 60, HAlign::Left, VAlign::Middle, RED),
+      TextCmd({0, 900, 720, 100}, "HELLO", 60, HAlign::Left),
+      TextCmd({0, 1000, 720, 100}, "HELLO", 60, HAlign::Left),
+      TextCmd({0, 1100, 720, 100}, "ねこ", 60, HAlign::Left),
+  };
+  list[11].bold = true;
+  b->Present(list, false);
+  Shot shot(*b, assets / "text.png");
+
+  Box left = Ink(shot, X, 0, X + 720, 100), right = Ink(shot, X, 100, X + 720, 200),
+      centre = Ink(shot, X, 200, X + 720, 300);
+  ASSERT_FALSE(left.Empty());
+  EXPECT_LT(left.minX, X + 15);
+  EXPECT_LT(left.maxX, X + 400);
+  EXPECT_GT(right.maxX, X + 705);
+  EXPECT_GT(right.minX, X + 320);
+  EXPECT_NEAR((centre.minX + centre.maxX) / 2.0, X + 360, 8);
+  EXPECT_NEAR(left.Height(), right.Height(), 1);
+  // Wrapped at 200 units into three lines; an embedded line break makes two.
+  Box wrapped = Ink(shot, X, 300, X + 200, 600), single = Ink(shot, X + 300, 300, X + 700, 400),
+      broken = Ink(shot, X + 300, 400, X + 700, 600);
+  ASSERT_FALSE(single.Empty());
+  EXPECT_LE(wrapped.maxX, X + 200);
+  EXPECT_GT(wrapped.Height(), 2.5 * single.Height());
+  EXPECT_GT(broken.Height(), 1.5 * single.Height());
+  EXPECT_NEAR(wrapped.Height() - broken.Height(), broken.Height() - single.Height(), 3) << "one line pitch each";
+  // The Thai face has no "!": it comes from the first face, so the label is wider.
+  Box thai = Ink(shot, X, 600, X + 720, 700), thaiBang = Ink(shot, X, 700, X + 720, 800);
+  ASSERT_FALSE(thai.Empty());
+  EXPECT_GT(thaiBang.maxX, thai.maxX + 4);
+  // Tinted text: the white glyph texture takes the label's colour.
+  bool red = false;
+  for (int y = 800; y < 900 && !red; ++y)
+    for (int x = X; x < X + 400 && !red; ++x) red = Near(shot.At(x, y), 255, 0, 0, 30);
+  EXPECT_TRUE(red);
+  Box regular = Ink(shot, X, 900, X + 720, 1000), bold = Ink(shot, X, 1000, X + 720, 1100);
+  EXPECT_GT(bold.count, regular.count * 11 / 10) << "bold draws heavier strokes";
+  EXPECT_FALSE(Ink(shot, X, 1100, X + 720, 1200).Empty()) << "kana";
+}
+
+TEST_F(SdlTest, LabelsAreRenderedOnceAndOnlyAgainWhenTheyChange) {
+  auto b = Open();
+  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE), TextCmd({0, 0, 720, 100}, "Coins 5", 40)};
+  b->Present(list, false);
+  EXPECT_EQ(b->TextRenders(), 1u);
+  b->Present(list, true);  // animating: drawn again from the cache
+  list[1].color = RED;     // the texture is white and tinted: a colour change renders nothing
+  list[1].rect.y = 50;
+  b->Present(list, false);
+  EXPECT_EQ(b->TextRenders(), 1u);
+  list[1].text = "Coins 6";
+  b->Present(list, false);
+  EXPECT_EQ(b->TextRenders(), 2u);
+  list[1].fontSize = 50;
+  b->Present(list, false);
+  EXPECT_EQ(b->TextRenders(), 3u);
+}
+
+TEST_F(SdlTest, MissingPicturesAndFontsAreLoggedAndDrawNothingBroken) {
+  auto b = Open();
+  EXPECT_TRUE(b->HasPicture("Pics/wide"));
+  EXPECT_FALSE(b->HasPicture("Pics/none"));
+  EXPECT_TRUE(b->HasFont("Fonts/Test"));
+  EXPECT_FALSE(b->HasFont("Fonts/None"));
+  eng::Log::Clear();
+  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE), ImageCmd({0, 0, 100, 100}, "Pics/none", WHITE, true),
+                           TextCmd({0, 200, 720, 100}, "HELLO", 60, HAlign::Left, VAlign::Middle, {0, 0, 0, 1},
+                                   "Fonts/None")};
+  b->Present(list, false);
+  b->Present(list, true);
+  int imageErrors = 0, fontNotes = 0;
+  for (auto& line : eng::Log::Lines()) {
+    if (line.text.find("[image] cannot load picture 'Pics/none'") == 0) ++imageErrors;
+    if (line.text.find("[text] font chain 'Fonts/None' not found") == 0) ++fontNotes;
+  }
+  EXPECT_EQ(imageErrors, 1) << "logged once, not every frame";
+  EXPECT_EQ(fontNotes, 1);
+  Shot shot(*b, assets / "missing.png");
+  EXPECT_TRUE(Near(shot.At(40 + 50, 50), 255, 255, 255));
+  EXPECT_FALSE(Ink(shot, 40, 200, 760, 300).Empty()) << "a missing chain falls back to the system faces";
+}
+
+TEST_F(SdlTest, PressesAndKeysReachTheWorldInCanvasUnits) {
+  auto b = Open();
+  MapPrefs prefs;
+  eng::World world(*b, prefs);
+  eng::Object* button = world.Create("button");  // 100 x 100 at the canvas centre
+  button->AddComponent<eng::Image>();
+  int presses = 0;
+  button->AddComponent<eng::Button>()->BindFunction([&] { ++presses; });
+  world.Frame();
+  const eng::Rect r = button->CanvasRect();
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = static_cast<int>(40 + r.x + 10);  // window pixels: the bar is 40 wide
+  e.button.y = static_cast<int>(r.y + 10);
+  push(e);
+  world.Frame();
+  EXPECT_EQ(presses, 1);
+  e.button.x = static_cast<int>(r.x + 10 - 40 + 1);  // left of the button in canvas units
+  push(e);
+  e.button.x = static_cast<int>(40 + r.x + 10);
+  e.button.which = SDL_TOUCH_MOUSEID;  // SDL's mouse copy of a touch: the finger event counts
+  push(e);
+  world.Frame();
+  EXPECT_EQ(presses, 1);
+  SDL_Event f{};
+  f.type = SDL_FINGERDOWN;
+  f.tfinger.x = (40 + r.Centre().x) / 800.0f;
+  f.tfinger.y = r.Centre().y / 1280.0f;
+  push(f);
+  world.Frame();
+  EXPECT_EQ(presses, 2);
+
+  SDL_Event k{};
+  k.type = SDL_KEYDOWN;
+  k.key.keysym.sym = SDLK_q;
+  push(k);
+  k.key.keysym.sym = SDLK_ESCAPE;
+  push(k);
+  world.Frame();
+  EXPECT_TRUE(world.GetKeyDown(eng::Key::Q));
+  EXPECT_TRUE(world.GetKeyDown(eng::Key::Escape));
+  EXPECT_FALSE(world.GetKeyDown(eng::Key::Return));
+  k.key.keysym.sym = SDLK_RETURN;
+  k.key.repeat = 1;  // a held key is one press
+  push(k);
+  world.Frame();
+  EXPECT_FALSE(world.GetKeyDown(eng::Key::Return));
+
+  EXPECT_TRUE(world.Frame());
+  b->Quit();
+  EXPECT_FALSE(world.Frame()) << "Quit closes the window's loop";
+}
+
+TEST_F(SdlTest, AStillScreenIsNotRedrawnAndWaitsForEvents) {
+  auto b = Open();
+  MapPrefs prefs;
+  eng::World world(*b, prefs);
+  eng::Object* o = world.Create("label");
+  auto* label = o->AddComponent<eng::Label>();
+  label->font = "Fonts/Test";
+  label->text = "5";
+  for (int i = 0; i < 3; ++i) world.Frame();  // the first frame and any window events
+  const uint64_t drawn = b->PresentedFrames();
+  auto t0 = std::chrono::steady_clock::now();
+  world.Frame();
+  world.Frame();
+  double still = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(b->PresentedFrames(), drawn) << "an unchanged list is not drawn again";
+  EXPECT_GE(still, 0.15) << "each still frame waited for events";
+  EXPECT_LE(still, 1.0);
+  EXPECT_NEAR(world.DeltaTime(), 0.1f, 0.03f) << "the frame delta is the real time, at most 0.1 s";
+
+  label->text = "6";
+  world.Frame();
+  EXPECT_EQ(b->PresentedFrames(), drawn + 1);
+  world.Frame();  // still again: the next frame waits, until an event ends the wait at once
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+  t0 = std::chrono::steady_clock::now();
+  world.Frame();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.08);
+}
