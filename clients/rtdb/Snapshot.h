@@ -50,7 +50,7 @@ class DataSnapshot {
 // The current value handed to a transaction's update step.
 class MutableData {
  public:
-  MutableData(std::string key, const Value& stored) : _Key(std::move(key)), _Stored(stored) {}
+  MutableData(std::string key, Value stored) : _Key(std::move(key)), _Stored(std::move(stored)) {}
 
   const std::string& Key() const { return _Key; }
   bool Exists() const { return !_Stored.is_null(); }
@@ -66,24 +66,31 @@ class MutableData {
 
  private:
   std::string _Key;
-  const Value& _Stored;
+  Value _Stored;
 };
 
-// The update step's answer: abort (the node is left as it is), or success with the new value
-// (null removes the node; an array is stored keyed by position).
+// The update step's answer: abort (the node is left as it is; a reason, if given, ends up in the
+// task's exception text), or success with the new value (null removes the node; an array is
+// stored keyed by position).
 class TransactionResult {
  public:
-  static TransactionResult Abort() { return TransactionResult(false, nullptr); }
+  static TransactionResult Abort(std::string reason = "") {
+    TransactionResult r(false, nullptr);
+    r._Reason = std::move(reason);
+    return r;
+  }
   static TransactionResult Success(Value newValue) {
     return TransactionResult(true, std::move(newValue));
   }
   bool IsSuccess() const { return _Success; }
   const Value& NewValue() const { return _Value; }
+  const std::string& Reason() const { return _Reason; }
 
  private:
   TransactionResult(bool success, Value value) : _Success(success), _Value(std::move(value)) {}
   bool _Success;
   Value _Value;
+  std::string _Reason;
 };
 
 // Called with the node's current value, perhaps several times for one transaction (each time

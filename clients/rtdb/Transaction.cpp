@@ -26,7 +26,8 @@ void RunTransactionLoop(ConditionalStore& store, const Path& path, const Transac
       return;
     }
     if (!answer->IsSuccess()) {
-      task.Fail(where + " aborted by its update step");
+      const std::string& reason = answer->Reason();
+      task.Fail(where + " aborted by its update step" + (reason.empty() ? "" : ": " + reason));
       return;
     }
     Value stored;

@@ -523,7 +523,20 @@ void Server::AcceptLoop() {
 
 void Server::Serve(int fd) {
   Session(*this, fd).Run();
-  ::shutdown(fd, SHUT_RDWR);
+  // A lingering close: the client gets to read our last answer (a 413, say) before unread bytes
+  // of its request would make the close a reset.
+  ::shutdown(fd, SHUT_WR);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
+  char sink[16384];
+  size_t drained = 0;
+  while (drained < (4u << 20)) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {_StopFd, POLLIN, 0}};
+    int left = RemainingMs(deadline);
+    if (left == 0 || ::poll(fds, 2, left) <= 0 || (fds[1].revents & POLLIN)) break;
+    ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n <= 0) break;
+    drained += static_cast<size_t>(n);
+  }
   ::close(fd);
 }
 

@@ -1,0 +1,266 @@
+// The REST client against tazuline-db started on a free loopback port: listeners, ETag
+// transactions, racing AddScore-like submissions, a server killed and restarted, bad requests,
+// the rules file and the access token.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "clients/rtdb/App.h"
+#include "clients/rtdb/Http.h"
+#include "engine/Log.h"
+#include "tests/rtdb/AddScoreStep.h"
+#include "tests/rtdb/TestUtil.h"
+
+namespace rtdb {
+namespace {
+
+using test::Await;
+using test::Recorder;
+using test::ServerProcess;
+using test::TempDir;
+
+Value J(const char* text) { return Value::parse(text); }
+
+class RtdbRest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartServer({})); }
+  bool StartServer(std::vector<std::string> extra, int port = 0) {
+    std::vector<std::string> args{"--port", std::to_string(port), "--data-dir", _Dir.Path() + "/db",
+                                  "--keepalive-ms", "200"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return _Server.Start(args);
+  }
+  Config ClientConfig(const std::string& token = "") const {
+    Config c;
+    c.DatabaseUrl = _Server.Url();
+    c.AccessToken = token;
+    c.RequestTimeoutMs = 5000;
+    c.StreamStallMs = 3000;
+    c.ReconnectMinMs = 50;
+    c.ReconnectMaxMs = 200;
+    return c;
+  }
+  TempDir _Dir;
+  ServerProcess _Server;
+};
+
+TEST_F(RtdbRest, ListenerGetsTheInitialValueThenUpdatesInQueryOrder) {
+  auto writer = Open(ClientConfig());
+  auto reader = Open(ClientConfig());
+  ASSERT_FALSE(Await(writer->GetReference("leaderboard")
+                         .SetValueAsync(J(R"([{"name":"a","score":10},{"name":"b","score":30}])")))
+                   .IsFaulted());
+  Recorder rec;
+  reader->GetReference("leaderboard").OrderByChild("score").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(J(R"([{"name":"a","score":10},{"name":"b","score":30}])")));
+
+  Await(writer->GetReference("leaderboard/1/score").SetValueAsync(5));
+  ASSERT_TRUE(rec.WaitForValue(J(R"([{"name":"a","score":10},{"name":"b","score":5}])")));
+  std::vector<std::string> order;
+  for (const DataSnapshot& c : rec.Events().back().Snapshot()->Children()) order.push_back(c.Key());
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "0"}));
+
+  Await(writer->GetReference("leaderboard").UpdateChildrenAsync(J(R"({"0":null,"2/name":"c"})")));
+  ASSERT_TRUE(rec.WaitForValue(J(R"([null,{"name":"b","score":5},{"name":"c"}])")));
+  Await(writer->RootReference().SetValueAsync(nullptr));
+  ASSERT_TRUE(rec.WaitForValue(Value()));
+  for (const auto& e : rec.Events()) EXPECT_EQ(e.Error(), nullptr);
+}
+
+TEST_F(RtdbRest, StaleETagGets412WithTheNewValueAndTheTransactionRetries) {
+  HttpLimits limits;
+  limits.allowHttp = true;
+  HttpSession http(limits);
+  const std::string url = _Server.Url() + "/counter.json";
+  HttpResponse first = http.Request("GET", url, "", {"X-Firebase-ETag: true"});
+  ASSERT_EQ(first.status, 200);
+  ASSERT_FALSE(first.etag.empty());
+  EXPECT_EQ(http.Request("PUT", url, "2", {"if-match: " + first.etag}).status, 200);
+  HttpResponse stale = http.Request("PUT", url, "3", {"if-match: " + first.etag});
+  EXPECT_EQ(stale.status, 412);
+  EXPECT_EQ(J(stale.body.c_str()), 2);
+  ASSERT_FALSE(stale.etag.empty());
+  EXPECT_NE(stale.etag, first.etag);
+  EXPECT_EQ(http.Request("PUT", url, "3", {"if-match: " + stale.etag}).status, 200);
+
+  auto db = Open(ClientConfig());
+  auto other = Open(ClientConfig());
+  std::atomic<int> calls{0};
+  auto task = db->GetReference("counter").RunTransaction([&](const MutableData& current) {
+    if (++calls == 1) Await(other->GetReference("counter").SetValueAsync(100));
+    return TransactionResult::Success(current.GetValue().get<int64_t>() + 1);
+  });
+  ASSERT_FALSE(Await(task).IsFaulted()) << task.Exception();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(Await(db->GetReference("counter").GetValueAsync()).Result()->GetValue(), 101);
+}
+
+TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {
+  constexpr int EACH = 40;
+  std::vector<int32_t> scores(2 * EACH);
+  for (int i = 0; i < 2 * EACH; ++i) scores[i] = i * 3;
+  std::shuffle(scores.begin(), scores.end(), std::mt19937(7));
+  auto a = Open(ClientConfig());
+  auto b = Open(ClientConfig());
+  std::vector<std::pair<std::string, Task<DataSnapshot>>> submitted;
+  for (int i = 0; i < EACH; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
+      int32_t score = scores[2 * i + c];
+      Database& db = c == 0 ? *a : *b;
+      submitted.emplace_back(name, db.GetReference("leaderboard").RunTransaction(
+                                       [name, score](const MutableData& current) {
+                                         return test::AddScoreStep(current, name, score, "Anonymous");
+                                       }));
+    }
+  }
+  std::map<std::string, int32_t> scoreOf;
+  for (int i = 0; i < EACH; ++i) {
+    for (int c = 0; c < 2; ++c) scoreOf["p" + std::to_string(c) + "-" + std::to_string(i)] = scores[2 * i + c];
+  }
+  std::set<std::string> committed;
+  for (auto& [name, task] : submitted) {
+    Await(task);
+    if (!task.IsFaulted()) {
+      committed.insert(name);
+    } else {
+      EXPECT_NE(task.Exception().find("aborted by its update step"), std::string::npos)
+          << task.Exception();
+    }
+  }
+  Value board = Await(a->GetReference("leaderboard").GetValueAsync()).Result()->GetValue();
+  ASSERT_TRUE(board.is_array());
+  ASSERT_EQ(board.size(), 25u);
+  std::set<std::string> onBoard;
+  for (const Value& entry : board) {
+    ASSERT_TRUE(entry.is_object() && entry["name"].is_string() && entry["score"].is_number_integer())
+        << entry.dump();
+    EXPECT_EQ(entry["score"].get<int32_t>(), scoreOf[entry["name"].get<std::string>()]);
+    onBoard.insert(entry["name"].get<std::string>());
+  }
+  // Each commit keeps the 25 highest so far, so the board is the 25 highest of all submissions,
+  // and each of those committed.
+  std::vector<std::pair<int32_t, std::string>> ranked;
+  for (auto& [name, score] : scoreOf) ranked.emplace_back(score, name);
+  std::sort(ranked.rbegin(), ranked.rend());
+  std::set<std::string> top;
+  for (int i = 0; i < 25; ++i) top.insert(ranked[i].second);
+  EXPECT_EQ(onBoard, top);
+  for (const std::string& name : top) EXPECT_TRUE(committed.count(name)) << name;
+}
+
+TEST_F(RtdbRest, ListenerResynchronisesAfterTheServerIsKilledAndRestarted) {
+  auto db = Open(ClientConfig());
+  Await(db->GetReference("game/state").SetValueAsync("one"));
+  Recorder rec;
+  db->GetReference("game").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(J(R"({"state":"one"})")));
+  const int port = _Server.Port();
+  _Server.Kill();
+  ASSERT_TRUE(StartServer({}, port));
+  auto writer = Open(ClientConfig());
+  ASSERT_FALSE(Await(writer->GetReference("game/state").SetValueAsync("two")).IsFaulted());
+  EXPECT_TRUE(rec.WaitForValue(J(R"({"state":"two"})")));
+  for (const auto& e : rec.Events()) EXPECT_EQ(e.Error(), nullptr);
+  // The tree written before the kill survived it.
+  EXPECT_EQ(Await(writer->GetReference("game").GetValueAsync()).Result()->GetValue(),
+            J(R"({"state":"two"})"));
+}
+
+TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
+  const std::string some(64u << 10, 'x');
+  struct Case {
+    std::string request;
+    int status;
+  } cases[] = {
+      {"NONSENSE\r\n\r\n", 400},
+      {"GET /a.json HTTP/9.9\r\n\r\n", 400},
+      {"GET /a HTTP/1.1\r\n\r\n", 400},
+      {"GET /a.b/c.json HTTP/1.1\r\n\r\n", 400},
+      {"GET /a.json?orderBy=score HTTP/1.1\r\n\r\n", 400},
+      {"GET /a.json?limitToFirst=1 HTTP/1.1\r\n\r\n", 400},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 5\r\n\r\n{bad}", 400},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
+      {"PATCH /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", 400},
+      {"PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n", 501},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n" + some, 413},
+      {"GET /a.json HTTP/1.1\r\nX-Big: " + std::string(20000, 'h') + "\r\n\r\n", 431},
+      {"POST /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n1", 405},
+  };
+  for (const Case& c : cases) {
+    std::string answer = test::RawHttp(_Server.Port(), c.request);
+    EXPECT_EQ(test::StatusOf(answer), c.status) << c.request.substr(0, 60);
+    Value body = Value::parse(test::BodyOf(answer), nullptr, false);
+    EXPECT_TRUE(body.is_object() && body["error"].is_string()) << answer.substr(0, 200);
+  }
+  // A request that never completes holds up nobody else.
+  std::string stalled = test::RawHttp(_Server.Port(), "GET /a.json HTTP/1.1\r\n",
+                                      std::chrono::milliseconds(300));
+  EXPECT_EQ(stalled, "");
+  std::string ok = test::RawHttp(_Server.Port(),
+                                 "GET /.json HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(test::StatusOf(ok), 200);
+  EXPECT_EQ(test::BodyOf(ok), "null");
+}
+
+TEST_F(RtdbRest, RulesFileLimitsOrderingToIndexedChildren) {
+  _Server.Terminate();
+  const std::string rules = _Dir.Path() + "/rules.json";
+  std::ofstream(rules) << R"({"rules": {".read": true, "leaderboard": {".indexOn": ["score"]},
+                              "rooms": {"$room": {".indexOn": "time"}}}})";
+  ASSERT_TRUE(StartServer({"--rules", rules}));
+  auto db = Open(ClientConfig());
+  Await(db->GetReference("leaderboard").SetValueAsync(J(R"([{"name":"a","score":2},{"name":"b","score":1}])")));
+  auto ordered = Await(db->GetReference("leaderboard").OrderByChild("score").GetValueAsync());
+  ASSERT_FALSE(ordered.IsFaulted()) << ordered.Exception();
+  EXPECT_EQ(ordered.Result()->Children().front().Key(), "1");
+  EXPECT_FALSE(Await(db->GetReference("rooms/r1").OrderByChild("time").GetValueAsync()).IsFaulted());
+  auto refused = Await(db->GetReference("leaderboard").OrderByChild("name").GetValueAsync());
+  ASSERT_TRUE(refused.IsFaulted());
+  EXPECT_NE(refused.Exception().find("Index not defined"), std::string::npos) << refused.Exception();
+  Recorder rec;
+  db->GetReference("leaderboard").OrderByChild("name").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForError());
+  EXPECT_NE(rec.Events().back().Error()->message.find("Index not defined"), std::string::npos);
+}
+
+TEST_F(RtdbRest, AccessTokenIsRequiredWhenSetAndNeverLogged) {
+  _Server.Terminate();
+  const std::string token = "tok-3f9a1c-secret";
+  const std::string file = _Dir.Path() + "/token";
+  std::ofstream(file) << token << "\n";
+  ASSERT_TRUE(StartServer({"--auth-token-file", file}));
+  eng::Log::Clear();
+
+  auto anonymous = Open(ClientConfig());
+  auto refused = Await(anonymous->GetReference("x").GetValueAsync());
+  ASSERT_TRUE(refused.IsFaulted());
+  EXPECT_NE(refused.Exception().find("401"), std::string::npos) << refused.Exception();
+  Recorder denied;
+  anonymous->GetReference("x").ValueChanged(denied.Listener());
+  ASSERT_TRUE(denied.WaitForError());
+  EXPECT_EQ(denied.Events().back().Error()->code, ErrorCode::PermissionDenied);
+
+  auto db = Open(ClientConfig(token));
+  ASSERT_FALSE(Await(db->GetReference("x").SetValueAsync(1)).IsFaulted());
+  Recorder rec;
+  db->GetReference("x").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(1));
+  // Failures with the token in play: a dropped stream and a refused connection.
+  const int port = _Server.Port();
+  _Server.Kill();
+  EXPECT_TRUE(Await(db->GetReference("x").GetValueAsync()).IsFaulted());
+  ASSERT_TRUE(StartServer({"--auth-token-file", file}, port));
+  ASSERT_FALSE(Await(db->GetReference("x").SetValueAsync(2)).IsFaulted());
+  ASSERT_TRUE(rec.WaitForValue(2));
+  for (const eng::LogLine& line : eng::Log::Lines()) {
+    EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+  }
+}
+
+}  // namespace
+}  // namespace rtdb
