@@ -6,4 +6,13 @@ void RegisterAllTemplates() {
   done = true;
   RegisterGameScreen();
   RegisterBlockTemplate();
+  RegisterHomeScreen();
+  RegisterPopUpTemplate();
+  RegisterLoadingTemplate();
+  RegisterSettingsPanel();
+  RegisterCreditsPanel();
+  RegisterLeaderboardPanel();
+  RegisterMoreAppsPanel();
+  RegisterGameServicesOverlay();
+  RegisterDemoAdOverlay();
 }

@@ -6,3 +6,12 @@ void RegisterAllTemplates();
 // One function per template file.
 void RegisterGameScreen();
 void RegisterBlockTemplate();
+void RegisterHomeScreen();
+void RegisterPopUpTemplate();
+void RegisterLoadingTemplate();
+void RegisterSettingsPanel();
+void RegisterCreditsPanel();
+void RegisterLeaderboardPanel();
+void RegisterMoreAppsPanel();
+void RegisterGameServicesOverlay();
+void RegisterDemoAdOverlay();

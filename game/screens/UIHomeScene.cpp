@@ -1,0 +1,121 @@
+#include "game/screens/UIHomeScene.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/audio/SoundManager.h"
+#include "game/screens/Helper.h"
+#include "game/services/GPGSManager.h"
+#include "game/state/Const.h"
+#include "game/state/Game.h"
+
+namespace {
+
+void Click() { Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK); }
+
+// stored + amount, held to the 32-bit range: a developer key pressed often must not wrap the
+// balance or the index into negative numbers.
+int32_t AddClamped(int32_t stored, int32_t amount) {
+  const int64_t sum = static_cast<int64_t>(stored) + amount;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
+void UIHomeScene::Start() {
+  Game* game = Game::instance();
+  if (!game->GetIsSoundInit()) game->GetSoundManager()->Init();
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  // The key's presence, not its value: a stored balance of 0 stays 0.
+  if (!prefs.HasKey(Const::KEY_COIN_AMOUNT)) prefs.SetInt(Const::KEY_COIN_AMOUNT, Const::VALUE_COIN_STARTER_KIT);
+}
+
+void UIHomeScene::Update() {
+  eng::World& world = GetWorld();
+  eng::IPrefs& prefs = world.Prefs();
+  if (world.GetKeyDown(eng::Key::A)) {
+    prefs.DeleteKey(Const::KEY_QUIZ_INDEX);
+    eng::Log::Info("Delete Quiz Index");
+  }
+  if (world.GetKeyDown(eng::Key::S)) {
+    const int32_t coins = AddClamped(prefs.GetInt(Const::KEY_COIN_AMOUNT), 100);
+    prefs.SetInt(Const::KEY_COIN_AMOUNT, coins);
+    eng::Log::Info("Coin " + std::to_string(coins));
+  }
+  if (world.GetKeyDown(eng::Key::D)) {
+    const int32_t index = AddClamped(prefs.GetInt(Const::KEY_QUIZ_INDEX), 10);
+    prefs.SetInt(Const::KEY_QUIZ_INDEX, index);
+    eng::Log::Info("Index " + std::to_string(index));
+  }
+  if (world.GetKeyDown(eng::Key::F)) {
+    prefs.DeleteAll();
+    eng::Log::Info("Delete All");
+  }
+}
+
+void UIHomeScene::OnClickPlay() {
+  Click();
+  const int32_t count = static_cast<int32_t>(Game::instance()->_DBWord._DB.size());
+  eng::Log::Info("words count " + std::to_string(count));
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  // 64-bit so that an index at the top of the 32-bit range cannot wrap past the test.
+  if (static_cast<int64_t>(prefs.GetInt(Const::KEY_QUIZ_INDEX)) + 1 >= count) {
+    eng::Log::Info("Reset Game");
+    prefs.SetInt(Const::KEY_QUIZ_INDEX, 0);
+  }
+  GetWorld().LoadScreen(Const::SCENE_GAME);
+}
+
+void UIHomeScene::OnClickSettings() {
+  Click();
+  Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_SETTINGS, Const::PREFAB_NAME_UI_SETTINGS);
+}
+
+void UIHomeScene::OnClickFirebaseLeaderboard() {
+  Click();
+  if (GetWorld().GetReachability() == eng::Reachability::NotReachable) {
+    Helper::PopUp("Please check internet connection!");
+    return;
+  }
+  eng::Log::Info("OnClickFirebaseLeaderboard");
+  Game* game = Game::instance();
+  if (game->GetFirebaseInit() && game->_Leaderboard) {
+    eng::Log::Info("firebase init");
+    Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_LEADERBOARD, Const::PREFAB_NAME_UI_LEADERBOARD);
+  }
+}
+
+void UIHomeScene::OnClickAchievement() {
+  Click();
+  GPGSManager::Shared().ShowAchievementUI();
+}
+
+void UIHomeScene::OnClickLeaderboard() {
+  Click();
+  GPGSManager::Shared().ShowLeaderboardUI();
+}
+
+void UIHomeScene::OnClickRateUs() {
+  Click();
+  Helper::RateUs();
+}
+
+void UIHomeScene::OnClickMoreGames() {
+  Click();
+  GetWorld().OpenURL(Const::URL_MORE_GAMES_AOS());
+}
+
+void UIHomeScene::OnClickMoreApps() {
+  Click();
+  if (!Game::instance()->_MoreApps) {
+    eng::Log::Info("more apps not loaded yet");
+    return;
+  }
+  Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_MORE_APPS, Const::PREFAB_NAME_UI_MORE_APPS);
+}
+
+void UIHomeScene::OnClickExit() { GetWorld().Quit(); }

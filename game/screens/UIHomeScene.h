@@ -1,0 +1,30 @@
+#pragma once
+// The home screen's controller: at start it makes sure the sound service is set up (once per
+// process) and that a first-time player has the starter coins; it answers the screen's buttons
+// and polls the developer keys A, S, D and F, which edit the saved progress.
+//
+// Main thread only. A new one is built with every load of "Home"; it keeps no state of its own.
+#include "engine/Object.h"
+#include "engine/Ui.h"
+
+class UIHomeScene : public eng::Component {
+ public:
+  void Start() override;
+  void Update() override;
+
+  void OnClickPlay();
+  void OnClickSettings();
+  void OnClickFirebaseLeaderboard();
+  void OnClickAchievement();
+  void OnClickLeaderboard();
+  void OnClickRateUs();
+  void OnClickMoreGames();
+  // Opens the more-apps panel when the online service has created its list.
+  void OnClickMoreApps();
+  // Quits; the only button without a click sound.
+  void OnClickExit();
+
+  // The two title lines; their texts come from the screen template and are never looked up.
+  eng::Handle<eng::Label> _TxtTitle;
+  eng::Handle<eng::Label> _TxtTitle2;
+};

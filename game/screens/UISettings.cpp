@@ -1,0 +1,78 @@
+#include "game/screens/UISettings.h"
+
+#include "engine/World.h"
+#include "game/audio/SoundManager.h"
+#include "game/localisation/KeyLanguage.h"
+#include "game/screens/AnimEvent.h"
+#include "game/screens/Helper.h"
+#include "game/state/Const.h"
+#include "game/state/Game.h"
+
+namespace {
+void Click() { Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK); }
+}  // namespace
+
+void UISettings::Start() {
+  SetLanguage();
+  SetImgBtnBGMusic();
+  SetImageBtnSound();
+}
+
+void UISettings::Update() {
+  if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickCloseMenu();
+}
+
+void UISettings::SetLanguage() {
+  DBLanguage& texts = Game::instance()->_DBLanguage;
+  texts.SetLanguage(KeyLanguage::SETTINGS, _TxtTitle.Get());
+  texts.SetLanguage(KeyLanguage::LANGUAGE, _TxtLanguage.Get());
+  texts.SetLanguage(KeyLanguage::CREDITS, _TxtCredits.Get());
+}
+
+void UISettings::SetIcon(eng::Image* image, const std::string& sprite, const std::string& hex) {
+  if (!image) return;
+  if (image->GetObject().GetWorld().Resources().HasPicture(sprite)) image->SetSprite(sprite);
+  else image->ClearSprite();
+  image->color = Helper::SetHexToColor(hex);
+}
+
+void UISettings::SetImgBtnBGMusic() {
+  // Absent reads 0: no stored switch shows the cross, even while the music is audible.
+  if (GetWorld().Prefs().GetInt(Const::KEY_BG_MUSIC) == 1) SetIcon(_ImgMusic.Get(), _SpriteCheck, _ColorGreen);
+  else SetIcon(_ImgMusic.Get(), _SpriteCross, _ColorRed);
+}
+
+void UISettings::SetImageBtnSound() {
+  // Unlike music, an absent key shows the check.
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  if (prefs.HasKey(Const::KEY_SOUND_EFFECT) && prefs.GetInt(Const::KEY_SOUND_EFFECT) != 1)
+    SetIcon(_ImgSound.Get(), _SpriteCross, _ColorRed);
+  else SetIcon(_ImgSound.Get(), _SpriteCheck, _ColorGreen);
+}
+
+void UISettings::OnClickLanguage() {
+  Click();
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  prefs.SetInt(Const::KEY_LANGUAGE, prefs.GetInt(Const::KEY_LANGUAGE) == 0 ? 1 : 0);
+  SetLanguage();
+}
+
+void UISettings::OnClickMusic() {
+  Click();
+  Game::instance()->GetSoundManager()->SetBGMusic();
+  SetImgBtnBGMusic();
+}
+
+void UISettings::OnClickSound() {
+  // The click comes first, at the volume in force before the switch flips.
+  Click();
+  Game::instance()->GetSoundManager()->SetSoundEffect();
+  SetImageBtnSound();
+}
+
+void UISettings::OnClickCredits() {
+  OnClickCloseMenu();
+  Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_CREDITS, Const::PREFAB_NAME_UI_CREDITS);
+}
+
+void UISettings::OnClickCloseMenu() { AnimEvent::ClosePanel(_Anim.Get()); }

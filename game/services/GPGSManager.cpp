@@ -1,0 +1,129 @@
+#include "game/services/GPGSManager.h"
+
+#include <memory>
+#include <mutex>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/screens/UIGameServicesOverlay.h"
+#include "game/services/GPGSIds.h"
+#include "game/state/Game.h"
+
+namespace {
+
+std::unique_ptr<GPGSManager>& SharedSlot() {
+  static std::unique_ptr<GPGSManager> shared;
+  return shared;
+}
+bool g_initialised = false;
+
+std::mutex g_postMutex;
+eng::World* g_postWorld = nullptr;
+
+}  // namespace
+
+GPGSManager* GPGSManager::instance() { return g_initialised ? SharedSlot().get() : nullptr; }
+
+GPGSManager& GPGSManager::Shared() {
+  if (!SharedSlot()) SharedSlot() = std::make_unique<GPGSManager>();
+  return *SharedSlot();
+}
+
+void GPGSManager::Awake() {
+  {
+    std::lock_guard lock(g_postMutex);
+    g_postWorld = &GetWorld();
+  }
+  Game* game = Game::instance();
+  if (game->GetGPGSInit()) return;
+  Shared();
+  g_initialised = true;
+  InitializeGPGS();
+  GPGSAuthen();
+  // Set at once: the sign-in result comes later, and there is no second attempt.
+  game->SetGPGSInit(true);
+}
+
+void GPGSManager::InitializeGPGS() {
+  auto client = gs::Client();
+  client->Initialize();
+  client->SetDebugLogging(true);
+  client->Activate();
+}
+
+void GPGSManager::GPGSAuthen() {
+  std::weak_ptr<gs::IClient> weak = gs::Client();
+  gs::Client()->Authenticate([weak](bool success) {
+    // On the client's thread. A failed sign-in is silent; the player stays "Anonymous".
+    if (!success) return;
+    auto client = weak.lock();
+    if (!client) return;
+    std::string name = client->UserName(), id = client->UserId();
+    PostToMain([name, id] {
+      Game::instance()->_Username.Set(name);
+      Game::instance()->_UserId.Set(id);
+    });
+  });
+}
+
+void GPGSManager::UnlockAchievement(const std::string& id) { gs::Client()->ReportProgress(id, 100.0, [](bool) {}); }
+
+void GPGSManager::AddScoreToLeaderboard(int32_t score, const std::string& leaderboardId) {
+  gs::Client()->ReportScore(static_cast<int64_t>(score), leaderboardId, [](bool) {});
+}
+
+void GPGSManager::ShowAchievementUI() { gs::Client()->ShowAchievementsUI(); }
+
+void GPGSManager::ShowLeaderboardUI() { gs::Client()->ShowLeaderboardUI(); }
+
+void GPGSManager::UnlockOnce(const std::string& id) {
+  if (!_Reported.insert(id).second) return;
+  Shared().UnlockAchievement(id);
+}
+
+void GPGSManager::OnWordSolved(int32_t index) {
+  if (index < 0) return;
+  const int64_t solved = static_cast<int64_t>(index) + 1;
+  const std::pair<int64_t, const std::string*> levels[] = {
+      {1, &GPGSIds::achievement_level_1},
+      {5, &GPGSIds::achievement_level_5},
+      {10, &GPGSIds::achievement_level_10},
+      {50, &GPGSIds::achievement_level_50},
+  };
+  for (const auto& [count, id] : levels)
+    if (solved >= count) UnlockOnce(*id);
+  Shared().AddScoreToLeaderboard(static_cast<int32_t>(solved), GPGSIds::leaderboard_velmora_tazuline);
+}
+
+void GPGSManager::OnHintUsed(HintKind kind) {
+  switch (kind) {
+    case HintKind::RemoveLetter: UnlockOnce(GPGSIds::achievement_removed); break;
+    case HintKind::RevealLetter: UnlockOnce(GPGSIds::achievement_exposed); break;
+    case HintKind::SolveQuiz: UnlockOnce(GPGSIds::achievement_solved_it); break;
+  }
+}
+
+gs::Presenter GPGSManager::ScreenPresenter() {
+  return [](const gs::Screen& screen) {
+    PostToMain([screen] { UIGameServicesOverlay::Show(screen); });
+  };
+}
+
+bool GPGSManager::PostToMain(std::function<void()> fn) {
+  std::lock_guard lock(g_postMutex);
+  if (!g_postWorld) return false;
+  g_postWorld->Post(std::move(fn));
+  return true;
+}
+
+void GPGSManager::Shutdown() {
+  std::lock_guard lock(g_postMutex);
+  g_postWorld = nullptr;
+}
+
+void GPGSManager::ResetForTesting() {
+  Shutdown();
+  SharedSlot().reset();
+  g_initialised = false;
+  _Reported.clear();
+}

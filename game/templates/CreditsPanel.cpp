@@ -1,0 +1,53 @@
+// "Prefabs/UICredits": the credits panel. The credits text hangs from the top of a clipping
+// viewport and scrolls with the two buttons below it.
+#include "engine/Templates.h"
+#include "engine/World.h"
+#include "game/screens/AnimEvent.h"
+#include "game/screens/UICredits.h"
+#include "game/state/Const.h"
+#include "game/templates/Style.h"
+#include "game/templates/Templates.h"
+
+using eng::Object;
+
+void RegisterCreditsPanel() {
+  eng::Templates::Register(Const::PREFAB_PATH_UI_CREDITS, [](eng::World& w) {
+    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_CREDITS);
+    auto* credits = root->AddComponent<UICredits>();
+    Object* body = style::PanelBody(root, {640, 1060});
+    auto* anim = style::PanelAnimator(body);
+    AnimEvent::AddCloseClip(anim);
+    Object* card = body->FindChild("Card");
+
+    auto* title = style::Text(card, "TxtTitle", "", 52, style::PRIMARY, {0, -460}, {440, 90});
+    title->bold = true;
+    Object* close = style::ButtonBox(card, "BtnClose", {260, -470}, {76, 76}, style::RED, 38);
+    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
+    close->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickCloseMenu);
+
+    Object* view = style::Node(card, "ScrollView", {0, 10}, {560, 800});
+    style::Fill(view, style::SLOT, 24)->raycastTarget = false;
+    view->AddComponent<eng::ScrollView>()->horizontal = false;  // clips; UICredits moves the text
+    Object* text = view->AddChild("TxtCredits");
+    text->rect.anchorMin = text->rect.anchorMax = {0.5f, 0};
+    text->rect.pivot = {0.5f, 0};
+    text->rect.size = {520, 800};
+    text->localPosition = {0, 0, 0};
+    auto* label = text->AddComponent<eng::Label>();
+    label->font = style::FONT;
+    label->fontSize = 22;
+    label->color = style::TEXT;
+    label->hAlign = eng::HAlign::Left;
+    label->vAlign = eng::VAlign::Top;
+
+    Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 460}, {220, 80}, style::SECONDARY, "TxtUp", "Up");
+    up->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollUp);
+    Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 460}, {220, 80}, style::SECONDARY, "TxtDown", "Down");
+    down->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollDown);
+
+    credits->_TxtTitle = title;
+    credits->_Anim = anim;
+    credits->_TxtCredits = label;
+    return root;
+  });
+}

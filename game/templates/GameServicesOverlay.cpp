@@ -1,0 +1,43 @@
+// "Prefabs/GameServicesOverlay": the desktop game services' achievements or leaderboards screen,
+// a panel with a title, an optional note and one row per entry (filled by the controller).
+#include "engine/Templates.h"
+#include "engine/World.h"
+#include "game/screens/AnimEvent.h"
+#include "game/screens/UIGameServicesOverlay.h"
+#include "game/templates/Style.h"
+#include "game/templates/Templates.h"
+
+using eng::Object;
+
+void RegisterGameServicesOverlay() {
+  eng::Templates::Register(UIGameServicesOverlay::PREFAB_PATH, [](eng::World& w) {
+    Object* root = style::Screen(w, UIGameServicesOverlay::PREFAB_NAME);
+    auto* overlay = root->AddComponent<UIGameServicesOverlay>();
+    Object* body = style::PanelBody(root, {640, 980});
+    auto* anim = style::PanelAnimator(body);
+    AnimEvent::AddCloseClip(anim);
+    Object* card = body->FindChild("Card");
+
+    auto* title = style::Text(card, "TxtTitle", "", 48, style::PRIMARY, {0, -410}, {440, 90});
+    title->bold = true;
+    Object* close = style::ButtonBox(card, "BtnClose", {260, -420}, {76, 76}, style::RED, 38);
+    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
+    close->GetComponent<eng::Button>()->Bind(overlay, &UIGameServicesOverlay::OnClickCloseMenu);
+    auto* note = style::Text(card, "TxtNote", "", 28, style::TEXT, {0, -320}, {560, 100});
+
+    Object* rows = style::Node(card, "Rows", {0, 80}, {560, 700});
+    auto* grid = rows->AddComponent<eng::GridLayout>();
+    grid->cellSize = {540, 64};
+    grid->spacing = {0, 12};
+    grid->constraint = eng::GridLayout::Constraint::FixedColumnCount;
+    grid->constraintCount = 1;
+    grid->centre = false;
+    grid->paddingLeft = 10;
+
+    overlay->_TxtTitle = title;
+    overlay->_TxtNote = note;
+    overlay->_Rows = rows;
+    overlay->_Anim = anim;
+    return root;
+  });
+}

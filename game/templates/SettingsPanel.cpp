@@ -1,0 +1,61 @@
+// "Prefabs/UISettings": the settings panel. The animated body carries the Animator with its open
+// and close clips and the AnimEvent that removes the panel when the close clip ends.
+#include "engine/Templates.h"
+#include "engine/World.h"
+#include "game/screens/AnimEvent.h"
+#include "game/screens/UISettings.h"
+#include "game/state/Const.h"
+#include "game/templates/Style.h"
+#include "game/templates/Templates.h"
+
+using eng::Object;
+
+namespace {
+
+// A switch row: the switch's own icon on the left, its state icon (check or cross) on the right.
+eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& icon, float y, UISettings* settings,
+                      void (UISettings::*handler)()) {
+  Object* row = style::ButtonBox(card, name, {0, y}, {400, 110}, style::SLOT, 55);
+  row->GetComponent<eng::Button>()->Bind(settings, handler);
+  style::Icon(row, "Icon", icon, {-110, 0}, {80, 80});
+  Object* state = style::Node(row, "State", {110, 0}, {76, 76});
+  auto* img = state->AddComponent<eng::Image>();
+  img->raycastTarget = false;
+  img->cornerRadius = 38;
+  return img;
+}
+
+}  // namespace
+
+void RegisterSettingsPanel() {
+  eng::Templates::Register(Const::PREFAB_PATH_UI_SETTINGS, [](eng::World& w) {
+    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_SETTINGS);
+    auto* settings = root->AddComponent<UISettings>();
+    Object* body = style::PanelBody(root, {600, 760});
+    auto* anim = style::PanelAnimator(body);
+    AnimEvent::AddCloseClip(anim);
+    Object* card = body->FindChild("Card");
+
+    auto* title = style::Text(card, "TxtTitle", "", 52, style::PRIMARY, {0, -300}, {420, 90});
+    title->bold = true;
+    Object* close = style::ButtonBox(card, "BtnClose", {240, -310}, {76, 76}, style::RED, 38);
+    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
+    close->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCloseMenu);
+
+    Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96}, style::SECONDARY,
+                                            "TxtLanguage", "");
+    language->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickLanguage);
+    auto* music = SwitchRow(card, "BtnMusic", "UI/music", -30, settings, &UISettings::OnClickMusic);
+    auto* sound = SwitchRow(card, "BtnSound", "UI/sound", 110, settings, &UISettings::OnClickSound);
+    Object* credits = style::CaptionButton(card, "BtnCredits", {0, 260}, {400, 96}, style::PURPLE, "TxtCredits", "");
+    credits->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCredits);
+
+    settings->_TxtTitle = title;
+    settings->_TxtLanguage = language->FindDescendant("TxtLanguage")->GetComponent<eng::Label>();
+    settings->_TxtCredits = credits->FindDescendant("TxtCredits")->GetComponent<eng::Label>();
+    settings->_ImgMusic = music;
+    settings->_ImgSound = sound;
+    settings->_Anim = anim;
+    return root;
+  });
+}
