@@ -1,0 +1,204 @@
+#include "game/services/FirebaseManager.h"
+
+#include <cassert>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/screens/Helper.h"
+#include "game/services/LeaderboardReaders.h"
+#include "game/state/Const.h"
+#include "game/state/Game.h"
+
+namespace {
+
+const std::string BAD_DATA_LOG =
+    "Bad data in sample.  Did you forget to call SetEditorDatabaseUrl with your project id?";
+const std::string BAD_DATA_POPUP = "Bad data";
+const std::string DEPENDENCIES_FAILED = "Could not resolve all Firebase dependencies: ";
+const std::string TRANSACTION_COMPLETE = "Transaction complete.";
+// The built-in database address: empty names the embedded database of the data folder. A
+// deployment's address arrives in the app's configuration (InstallDatabase) and wins.
+const std::string DATABASE_URL_BUILT_IN = "";
+
+// The World whose main-thread queue receives the client threads' UI steps. Client threads may
+// outlive it, so posting goes through this lock and stops once the World is detached.
+struct MainThreadQueue {
+  std::mutex mutex;
+  eng::World* world = nullptr;
+};
+
+MainThreadQueue& Queue() {
+  static MainThreadQueue* queue = new MainThreadQueue();  // never destroyed: client threads may run at exit
+  return *queue;
+}
+
+void AttachMainThread(eng::World* world) {
+  std::lock_guard lock(Queue().mutex);
+  Queue().world = world;
+}
+
+void PostToMainThread(std::function<void()> fn) {
+  std::lock_guard lock(Queue().mutex);
+  if (Queue().world) Queue().world->Post(std::move(fn));
+}
+
+struct Subscriptions {
+  rtdb::ListenerHandle leaderboard;
+  rtdb::ListenerHandle moreApps;
+};
+
+Subscriptions& Listeners() {
+  static Subscriptions subscriptions;
+  return subscriptions;
+}
+
+std::unique_ptr<FirebaseManager>& SharedInstance() {
+  static std::unique_ptr<FirebaseManager> shared;
+  return shared;
+}
+
+// Replaces the contents of one of Game's lists; main thread.
+template <class Row>
+void ReplaceRows(std::shared_ptr<std::vector<Row>>& list, std::vector<Row> rows) {
+  if (!list) list = std::make_shared<std::vector<Row>>();
+  *list = std::move(rows);
+}
+
+}  // namespace
+
+void FirebaseManager::InstallDatabase(const rtdb::Config& config) {
+  rtdb::FirebaseApp::Configure(config);
+}
+
+void FirebaseManager::Shutdown() {
+  AttachMainThread(nullptr);
+  Listeners().leaderboard.Remove();
+  Listeners().moreApps.Remove();
+  rtdb::FirebaseApp::DefaultInstance().Shutdown();
+  SharedInstance().reset();
+}
+
+FirebaseManager* FirebaseManager::instance() { return SharedInstance().get(); }
+
+void FirebaseManager::SubmitWin(int index) {
+  assert(index >= 0 && index < INT32_MAX && "SubmitWin takes the solved word's 0-based index");
+  Game* game = Game::instance();
+  FirebaseManager* shared = instance();
+  if (!game->GetFirebaseInit() || !shared) return;
+  shared->AddScore(game->_Username.Get(), static_cast<int32_t>(index + 1));
+}
+
+void FirebaseManager::FirebaseCheckDependencies() {
+  if (Game::instance()->GetFirebaseInit()) return;
+  eng::World& world = eng::World::Current();
+  // Offline: silent, and nothing is retried until a service object starts again.
+  if (world.GetReachability() == eng::Reachability::NotReachable) return;
+
+  if (!SharedInstance()) SharedInstance() = std::make_unique<FirebaseManager>();
+  AttachMainThread(&world);
+  rtdb::FirebaseApp::CheckDependenciesAsync().ContinueWith(
+      [](const rtdb::Task<rtdb::DependencyStatus>& task) {
+        std::optional<rtdb::DependencyStatus> status = task.Result();
+        if (status && *status == rtdb::DependencyStatus::Available) {
+          PostToMainThread([] {
+            if (FirebaseManager* shared = instance()) shared->InitializeFirebase();
+          });
+          return;
+        }
+        const std::string name = status ? std::string(rtdb::DependencyStatusName(*status))
+                                        : task.Exception();
+        eng::Log::Error(DEPENDENCIES_FAILED + name);
+        PostToMainThread([name] { Helper::PopUp(DEPENDENCIES_FAILED + name); });
+      });
+}
+
+void FirebaseManager::InitializeFirebase() {
+  Game* game = Game::instance();
+  // Two home-screen loads during one slow check both reach here; the first one subscribes.
+  if (game->GetFirebaseInit()) return;
+
+  rtdb::FirebaseApp& app = rtdb::FirebaseApp::DefaultInstance();
+  app.SetDatabaseUrl(DATABASE_URL_BUILT_IN);
+  const std::string configured = app.Options().DatabaseUrl;
+  if (!configured.empty()) app.SetDatabaseUrl(configured);
+
+  game->_Leaderboard = std::make_shared<std::vector<Leaderboard>>();
+  game->_MoreApps = std::make_shared<std::vector<MoreApps>>();
+
+  rtdb::Database& database = app.GetDatabase();
+  Listeners().leaderboard = database.GetReference(_LeaderboardRefDB)
+                                .OrderByChild("score")
+                                .ValueChanged(&FirebaseManager::HandleLeaderboardValueChanged);
+  Listeners().moreApps =
+      database.GetReference(_MoreAppsRefDB).ValueChanged(&FirebaseManager::HandleMoreAppsValueChanged);
+  game->SetFirebaseInit(true);
+}
+
+void FirebaseManager::HandleLeaderboardValueChanged(const rtdb::Query&,
+                                                    const rtdb::ValueChangedEventArgs& event) {
+  if (const rtdb::DatabaseError* error = event.Error()) {
+    const std::string message = error->message;
+    eng::Log::Error(message);
+    PostToMainThread([message] {
+      Helper::PopUp(message);
+      Helper::DestroyLoading();
+    });
+    return;
+  }
+  ReaderResult<Leaderboard> read = ReadLeaderboard(event.Snapshot());
+  if (read.badData) eng::Log::Error(BAD_DATA_LOG);
+  for (const Leaderboard& row : read.rows) eng::Log::Info(row.name + ": " + std::to_string(row.score));
+  PostToMainThread([read = std::move(read)]() mutable {
+    ReplaceRows(Game::instance()->_Leaderboard, std::move(read.rows));
+    if (!read.hadChildren) return;  // an absent or empty node leaves the overlay alone
+    if (read.badData) Helper::PopUp(BAD_DATA_POPUP);
+    Helper::DestroyLoading();
+  });
+}
+
+void FirebaseManager::HandleMoreAppsValueChanged(const rtdb::Query&,
+                                                 const rtdb::ValueChangedEventArgs& event) {
+  if (const rtdb::DatabaseError* error = event.Error()) {
+    const std::string message = error->message;
+    eng::Log::Error(message);
+    PostToMainThread([message] { Helper::PopUp(message); });
+    return;
+  }
+  ReaderResult<MoreApps> read = ReadMoreApps(event.Snapshot());
+  if (read.badData) eng::Log::Error(BAD_DATA_LOG);
+  for (const MoreApps& entry : read.rows) eng::Log::Info(entry._Name);
+  PostToMainThread([read = std::move(read)]() mutable {
+    ReplaceRows(Game::instance()->_MoreApps, std::move(read.rows));
+    if (!read.hadChildren) return;
+    if (read.badData) Helper::PopUp(BAD_DATA_POPUP);
+    Helper::DestroyLoading();
+  });
+}
+
+void FirebaseManager::AddScore(const std::string& name, int32_t score) {
+  _Name = name;
+  _Score = score;
+  rtdb::DatabaseReference reference =
+      rtdb::FirebaseApp::DefaultInstance().GetDatabase().GetReference(_LeaderboardRefDB);
+  reference
+      .RunTransaction([name, score, max = _MaxScoreShow](const rtdb::MutableData& current) {
+        AddScoreOutcome outcome = AddScoreTransaction(current, name, score, max);
+        if (!outcome.error.empty()) eng::Log::Error("[leaderboard] " + outcome.error);
+        return outcome.result;
+      })
+      .ContinueWith([](const rtdb::Task<rtdb::DataSnapshot>& task) {
+        eng::Log::Info(task.IsFaulted() ? task.Exception() : TRANSACTION_COMPLETE);
+      });
+}
+
+AddScoreOutcome FirebaseManager::AddScoreTransaction(const rtdb::MutableData& current,
+                                                     const std::string& name, int32_t score,
+                                                     int32_t maxScoreShow) {
+  return ::AddScoreTransaction(current, name, score, Game::instance()->_Username.Get(),
+                               maxScoreShow);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The online leaderboard service: once per process, when the device is online, it checks the
+// database client and subscribes readers that keep Game's `_Leaderboard` (highest score first) and
+// `_MoreApps` equal to the database's "leaderboard" and "more_apps" nodes; `AddScore` submits a
+// score with a transaction that keeps "leaderboard" a list of at most 25 entries.
+//
+// Placed on the home screen; `Start` runs `FirebaseCheckDependencies`. The class-wide shared
+// instance is a FirebaseManager of its own that belongs to no object: the home screen's objects
+// are freed when the screen unloads, and submissions come later, from the quiz screen.
+//
+// Threads: the dependency check's result and transaction results arrive in task continuations and
+// the readers' events on the database's client thread. Pop-ups, the loading overlay, Game's lists
+// and set-up flag are changed only on the main thread, through the World's main-thread queue.
+#include <cstdint>
+#include <string>
+
+#include "clients/rtdb/App.h"
+#include "clients/rtdb/Database.h"
+#include "engine/Object.h"
+#include "game/services/AddScoreTransaction.h"
+#include "game/state/Const.h"
+
+class FirebaseManager : public eng::Component {
+ public:
+  FirebaseManager() = default;
+
+  // The deployment's database, installed by the app before the first screen loads: an empty
+  // address names the embedded database of `config.DataDir`, otherwise the hosted (or local
+  // tazuline-db) address with its access token. Tests install a fresh one per test.
+  static void InstallDatabase(const rtdb::Config& config);
+  // Stops posting to the current World and closes the database (listeners end). Call before the
+  // World is destroyed: at an orderly exit, and in tests before Game::ResetForTesting. A later
+  // start-up begins from scratch (the shared instance is dropped).
+  static void Shutdown();
+
+  // The service object that began the start-up; nullptr before.
+  static FirebaseManager* instance();
+  // After every won round: AddScore(Game._Username, index + 1) through the shared instance when
+  // the service is initialised; nothing otherwise. `index` is the solved word's (0-based).
+  static void SubmitWin(int index);
+
+  void Start() override { FirebaseCheckDependencies(); }
+
+  // Start-up; does nothing when already initialised or when the device is offline.
+  void FirebaseCheckDependencies();
+  // Transactional submission to "leaderboard". Each submission carries its own name and score.
+  void AddScore(const std::string& name, int32_t score);
+
+ private:
+  void InitializeFirebase();
+  static void HandleLeaderboardValueChanged(const rtdb::Query& sender,
+                                            const rtdb::ValueChangedEventArgs& event);
+  static void HandleMoreAppsValueChanged(const rtdb::Query& sender,
+                                         const rtdb::ValueChangedEventArgs& event);
+  // The update step of one submission; reads the signed-in name under its lock.
+  static AddScoreOutcome AddScoreTransaction(const rtdb::MutableData& current,
+                                             const std::string& name, int32_t score,
+                                             int32_t maxScoreShow);
+
+  std::string _MoreAppsRefDB = "more_apps";
+  std::string _LeaderboardRefDB = "leaderboard";
+  int32_t _MaxScoreShow = LEADERBOARD_MAX_SCORE_SHOW;
+  // The latest submission, for inspection; its transaction works from its own copy.
+  int32_t _Score = 0;
+  std::string _Name = Const::VALUE_FIREBASE_LEADERBOARD_USERNAME;
+};

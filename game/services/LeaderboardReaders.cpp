@@ -1,0 +1,60 @@
+#include "game/services/LeaderboardReaders.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+bool ParseInt32(const std::string& text, int32_t& out) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(first, last, value, 10);
+  if (ec != std::errc() || end != last || text.empty()) return false;
+  out = value;
+  return true;
+}
+
+namespace {
+
+std::optional<std::string> TextOf(const rtdb::DataSnapshot& child, const char* key) {
+  return child.Child(key).ValueText();
+}
+
+}  // namespace
+
+ReaderResult<Leaderboard> ReadLeaderboard(const rtdb::DataSnapshot* snapshot) {
+  ReaderResult<Leaderboard> out;
+  if (!snapshot || !snapshot->HasChildren()) return out;
+  out.hadChildren = true;
+  for (const rtdb::DataSnapshot& child : snapshot->Children()) {
+    std::optional<std::string> scoreText = TextOf(child, "score");
+    std::optional<std::string> name = TextOf(child, "name");
+    int32_t score = 0;
+    if (!scoreText || !name || !ParseInt32(*scoreText, score)) {
+      out.badData = true;
+      break;
+    }
+    out.rows.emplace_back(std::move(*name), score);
+  }
+  std::reverse(out.rows.begin(), out.rows.end());
+  return out;
+}
+
+ReaderResult<MoreApps> ReadMoreApps(const rtdb::DataSnapshot* snapshot) {
+  ReaderResult<MoreApps> out;
+  if (!snapshot || !snapshot->HasChildren()) return out;
+  out.hadChildren = true;
+  for (const rtdb::DataSnapshot& child : snapshot->Children()) {
+    std::optional<std::string> image = TextOf(child, "image");
+    std::optional<std::string> name = TextOf(child, "name");
+    std::optional<std::string> urlAos = TextOf(child, "url_aos");
+    std::optional<std::string> urlIos = TextOf(child, "url_ios");
+    if (!image || !name || !urlAos || !urlIos) {
+      out.badData = true;
+      break;
+    }
+    out.rows.emplace_back(std::move(*image), std::move(*name), std::move(*urlAos),
+                          std::move(*urlIos));
+  }
+  return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The two readers' parsing step: a snapshot of "leaderboard" (ordered by "score") or "more_apps"
+// turned into the plain rows the panels read. Runs on the database's client thread; touches
+// nothing shared. Logging and the main-thread steps are the caller's.
+#include <string>
+#include <vector>
+
+#include "clients/rtdb/Snapshot.h"
+#include "game/screens/MoreApps.h"
+#include "game/services/Leaderboard.h"
+
+template <class Row>
+struct ReaderResult {
+  std::vector<Row> rows;
+  // The snapshot had children (an absent or empty node leaves the loading overlay alone).
+  bool hadChildren = false;
+  // Reading stopped at a child without usable data; `rows` holds what came before it.
+  bool badData = false;
+};
+
+// The rows in the query's order reversed, highest score first (equal scores in the reverse of the
+// delivered order). A child whose "name" is absent, or whose "score" is absent or not a whole
+// number within 32 bits (its text form parsed as a decimal), ends the reading as bad data.
+ReaderResult<Leaderboard> ReadLeaderboard(const rtdb::DataSnapshot* snapshot);
+
+// The entries in the node's child order. A child lacking any of "image", "name", "url_aos" and
+// "url_ios" ends the reading as bad data.
+ReaderResult<MoreApps> ReadMoreApps(const rtdb::DataSnapshot* snapshot);
+
+// The decimal text of a 32-bit signed integer, optional leading minus, nothing else.
+bool ParseInt32(const std::string& text, int32_t& out);

@@ -1,0 +1,363 @@
+// The online leaderboard service on a running headless World and a real embedded database in a
+// temporary folder: start-up (offline, failed check, once per process), both readers with their
+// order, bad-data and overlay rules, database errors, and submissions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clients/rtdb/App.h"
+#include "engine/Log.h"
+#include "game/screens/Helper.h"
+#include "tests/firebase/ServiceHarness.h"
+
+namespace {
+
+using firebase_test::ServiceWorld;
+using rtdb::Value;
+using namespace std::chrono_literals;
+
+const std::string BAD_DATA_LOG =
+    "Bad data in sample.  Did you forget to call SetEditorDatabaseUrl with your project id?";
+
+Value Entry(const std::string& name, Value score) { return Value{{"name", name}, {"score", score}}; }
+Value App(const std::string& name) {
+  return Value{{"image", "Apps/" + name}, {"name", name}, {"url_aos", "https://example.org/a/" + name},
+               {"url_ios", "https://example.org/i/" + name}};
+}
+
+std::vector<std::string> InfoLines() {
+  std::vector<std::string> out;
+  for (const eng::LogLine& line : eng::Log::Lines())
+    if (line.level == eng::LogLevel::Info) out.push_back(line.text);
+  return out;
+}
+// Info lines of the form "name: score" (the leaderboard reader's rows).
+std::vector<std::string> RowLines() {
+  std::vector<std::string> out;
+  for (const std::string& line : InfoLines())
+    if (line.find(": ") != std::string::npos && line.rfind("rtdb", 0) != 0) out.push_back(line);
+  return out;
+}
+size_t Count(const std::string& text) {
+  size_t n = 0;
+  for (const eng::LogLine& line : eng::Log::Lines()) n += line.text == text;
+  return n;
+}
+
+std::vector<std::pair<std::string, int32_t>> Rows() {
+  std::vector<std::pair<std::string, int32_t>> out;
+  if (auto list = Game::instance()->_Leaderboard)
+    for (const Leaderboard& row : *list) out.emplace_back(row.name, row.score);
+  return out;
+}
+
+class FirebaseManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vt-firebase-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    eng::Log::Clear();
+    firebase_test::RegisterTemplates();
+    InstallEmbedded();
+    game_ = std::make_unique<ServiceWorld>();
+  }
+  void TearDown() override {
+    game_.reset();  // shuts the service down before the World goes
+    seeder_.reset();
+    Game::ResetForTesting();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string DataDir() const { return dir_ + "/data"; }
+  void InstallEmbedded() {
+    rtdb::Config config;
+    config.DataDir = DataDir();
+    FirebaseManager::InstallDatabase(config);
+  }
+
+  // A second client of the same data folder: it writes and reads the nodes as another part of
+  // the process would, and the service's listeners see its writes.
+  rtdb::Database& Seeder() {
+    if (!seeder_) {
+      rtdb::Config config;
+      config.DataDir = DataDir();
+      seeder_ = rtdb::Open(config);
+    }
+    return *seeder_;
+  }
+  void Put(const std::string& path, const Value& value) {
+    auto task = Seeder().GetReference(path).SetValueAsync(value);
+    ASSERT_TRUE(task.Wait(5s));
+    ASSERT_FALSE(task.IsFaulted()) << task.Exception();
+  }
+  Value Read(const std::string& path) {
+    auto task = Seeder().GetReference(path).GetValueAsync();
+    EXPECT_TRUE(task.Wait(5s));
+    return task.Result() ? task.Result()->GetValue() : Value();
+  }
+  bool WaitForRows(size_t n) {
+    return game_->RunUntil([n] { return Game::instance()->_Leaderboard && Rows().size() == n; });
+  }
+
+  std::string dir_;
+  std::unique_ptr<rtdb::Database> seeder_;
+  std::unique_ptr<ServiceWorld> game_;
+};
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+TEST_F(FirebaseManagerTest, OfflineStartDoesNothingAndALaterOnlineStartInitialises) {
+  game_->backend.reachability = eng::Reachability::NotReachable;
+  game_->world.LoadScreen(firebase_test::SCREEN_HOME);
+  game_->RunFor(300ms);
+  EXPECT_FALSE(Game::instance()->GetFirebaseInit());
+  EXPECT_EQ(FirebaseManager::instance(), nullptr);
+  EXPECT_EQ(Game::instance()->_Leaderboard, nullptr);
+  EXPECT_TRUE(eng::Log::Lines().empty()) << eng::Log::Lines().front().text;
+  EXPECT_FALSE(game_->PopUpText());
+
+  // Coming back online changes nothing until the home screen starts again.
+  game_->backend.reachability = eng::Reachability::ViaCarrier;
+  game_->RunFor(100ms);
+  EXPECT_FALSE(Game::instance()->GetFirebaseInit());
+
+  game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
+  game_->RunFor(20ms);
+  ASSERT_TRUE(game_->StartService());
+  EXPECT_NE(FirebaseManager::instance(), nullptr);
+  ASSERT_NE(Game::instance()->_Leaderboard, nullptr);
+  ASSERT_NE(Game::instance()->_MoreApps, nullptr);
+  EXPECT_TRUE(Game::instance()->_Leaderboard->empty());
+  EXPECT_TRUE(Game::instance()->_MoreApps->empty());
+}
+
+TEST_F(FirebaseManagerTest, FailedCheckIsLoggedAndShownAndTheNextStartTriesAgain) {
+  FirebaseManager::InstallDatabase(rtdb::Config{});  // neither an address nor a data folder
+  game_->world.LoadScreen(firebase_test::SCREEN_HOME);
+  const std::string message = "Could not resolve all Firebase dependencies: UnavailableMissing";
+  ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
+  EXPECT_EQ(*game_->PopUpText(), message);
+  EXPECT_EQ(Count(message), 1u);
+  game_->RunFor(100ms);
+  EXPECT_FALSE(Game::instance()->GetFirebaseInit());
+  EXPECT_EQ(Game::instance()->_Leaderboard, nullptr);
+
+  InstallEmbedded();
+  game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
+  game_->RunFor(20ms);
+  EXPECT_TRUE(game_->StartService());
+}
+
+TEST_F(FirebaseManagerTest, ReturningHomeAfterInitialisationSubscribesNoSecondReader) {
+  ASSERT_TRUE(game_->StartService());
+  FirebaseManager* shared = FirebaseManager::instance();
+  for (int i = 0; i < 2; ++i) {
+    game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
+    game_->RunFor(20ms);
+    game_->world.LoadScreen(firebase_test::SCREEN_HOME);
+    game_->RunFor(20ms);
+  }
+  EXPECT_EQ(FirebaseManager::instance(), shared);
+
+  Put("leaderboard", Value::array({Entry("Aiko", 3)}));
+  ASSERT_TRUE(WaitForRows(1));
+  game_->RunFor(100ms);
+  EXPECT_EQ(Count("Aiko: 3"), 1u);
+}
+
+// --- Leaderboard reader --------------------------------------------------------------------------
+
+struct ReaderCase {
+  const char* what;
+  Value node;
+  std::vector<std::pair<std::string, int32_t>> rows;  // highest first
+  bool badData;
+};
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.what; }
+
+class LeaderboardReaderTest : public FirebaseManagerTest,
+                              public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(LeaderboardReaderTest, FillsTheListHighestFirstLogsRowsAndRemovesTheOverlay) {
+  const ReaderCase& c = GetParam();
+  Put("leaderboard", c.node);
+  ASSERT_TRUE(game_->StartService(/*withOverlay=*/true));
+  ASSERT_TRUE(game_->RunUntil([&] { return !game_->LoadingShown(); })) << "the overlay stayed";
+
+  EXPECT_EQ(Rows(), c.rows);
+  std::vector<std::string> expectedLines;
+  for (auto& [name, score] : c.rows) expectedLines.push_back(name + ": " + std::to_string(score));
+  EXPECT_EQ(RowLines(), expectedLines);
+  EXPECT_EQ(Count(BAD_DATA_LOG), c.badData ? 1u : 0u);
+  if (c.badData) {
+    ASSERT_TRUE(game_->PopUpText());
+    EXPECT_EQ(*game_->PopUpText(), "Bad data");
+  } else {
+    EXPECT_FALSE(game_->PopUpText());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeaderboardReaderTest,
+    ::testing::Values(
+        ReaderCase{"ReversedScoreOrder", Value::array({Entry("A", 10), Entry("B", 30), Entry("C", 20)}),
+                   {{"B", 30}, {"C", 20}, {"A", 10}}, false},
+        // Equal scores come ordered by key and end reversed.
+        ReaderCase{"TiesReverseDeliveryOrder", Value::array({Entry("P", 5), Entry("Q", 5), Entry("R", 1)}),
+                   {{"Q", 5}, {"P", 5}, {"R", 1}}, false},
+        ReaderCase{"ScoreStoredAsText", Value::array({Entry("T", "42"), Entry("N", 7)}),
+                   {{"T", 42}, {"N", 7}}, false},
+        ReaderCase{"NegativeScore", Value::array({Entry("Neg", -3), Entry("Pos", 3)}),
+                   {{"Pos", 3}, {"Neg", -3}}, false},
+        // A child without a score sorts first: nothing is read before it.
+        ReaderCase{"ChildWithoutScore", Value::array({Entry("A", 10), Value{{"name", "NoScore"}}}), {},
+                   true},
+        // Text sorts after numbers, so the rows read before it stay, reversed.
+        ReaderCase{"ScoreNotANumber", Value::array({Entry("A", 10), Entry("B", 20), Entry("X", "many")}),
+                   {{"B", 20}, {"A", 10}}, true},
+        ReaderCase{"FractionalScore", Value::array({Entry("A", 10), Entry("F", 12.5), Entry("C", 30)}),
+                   {{"A", 10}}, true},
+        ReaderCase{"ScoreBeyond32Bits",
+                   Value::array({Entry("A", 10), Entry("Big", int64_t{3000000000}), Entry("C", 20)}),
+                   {{"C", 20}, {"A", 10}}, true},
+        ReaderCase{"ChildWithoutName", Value::array({Entry("A", 10), Value{{"score", 20}}, Entry("C", 30)}),
+                   {{"A", 10}}, true}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.what); });
+
+TEST_F(FirebaseManagerTest, AnEmptiedNodeEmptiesTheListLogsNothingAndLeavesTheOverlay) {
+  Put("leaderboard", Value::array({Entry("A", 10)}));
+  ASSERT_TRUE(game_->StartService());
+  ASSERT_TRUE(WaitForRows(1));
+  eng::Log::Clear();
+
+  Helper::CreateUILoading();
+  auto removed = Seeder().GetReference("leaderboard").RemoveValueAsync();
+  ASSERT_TRUE(removed.Wait(5s));
+  ASSERT_TRUE(WaitForRows(0));
+  game_->RunFor(100ms);
+  EXPECT_TRUE(game_->LoadingShown());
+  EXPECT_TRUE(RowLines().empty());
+  EXPECT_EQ(Count(BAD_DATA_LOG), 0u);
+  EXPECT_FALSE(game_->PopUpText());
+}
+
+TEST_F(FirebaseManagerTest, ADatabaseErrorIsLoggedShownAndRemovesTheOverlay) {
+  // A file in the database's place that is not a database: the check passes (the folder is
+  // usable), opening fails, and both readers get the error.
+  std::filesystem::create_directories(DataDir());
+  std::ofstream(DataDir() + "/rtdb.sqlite3") << "this is not a database, it is a shopping list";
+  ASSERT_TRUE(game_->StartService(/*withOverlay=*/true));
+  ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
+  game_->RunFor(100ms);
+
+  std::vector<std::string> errors;
+  for (const eng::LogLine& line : eng::Log::Lines())
+    if (line.level == eng::LogLevel::Error) errors.push_back(line.text);
+  ASSERT_FALSE(errors.empty());
+  const std::string message = *game_->PopUpText();
+  EXPECT_FALSE(message.empty());
+  EXPECT_GE(Count(message), 2u) << "both readers log the database's message";
+  EXPECT_FALSE(game_->LoadingShown());
+  EXPECT_TRUE(Rows().empty());
+}
+
+// --- More-apps reader ----------------------------------------------------------------------------
+
+TEST_F(FirebaseManagerTest, MoreAppsKeepNodeOrderAndStopAtAnIncompleteEntry) {
+  Value incomplete = App("Cardgame");
+  incomplete.erase("url_ios");
+  Put("more_apps", Value{{"b", App("Bingo")}, {"a", App("Abacus")}, {"c", incomplete}, {"d", App("Dice")}});
+  ASSERT_TRUE(game_->StartService(/*withOverlay=*/true));
+  ASSERT_TRUE(game_->RunUntil([] { return !Game::instance()->_MoreApps->empty(); }));
+  game_->RunFor(50ms);
+
+  const std::vector<MoreApps>& apps = *Game::instance()->_MoreApps;
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0]._Name, "Abacus");
+  EXPECT_EQ(apps[0]._Image, "Apps/Abacus");
+  EXPECT_EQ(apps[0]._URL_AOS, "https://example.org/a/Abacus");
+  EXPECT_EQ(apps[0]._URL_iOS, "https://example.org/i/Abacus");
+  EXPECT_EQ(apps[1]._Name, "Bingo");
+  std::vector<std::string> info = InfoLines();
+  EXPECT_NE(std::find(info.begin(), info.end(), "Abacus"), info.end());
+  EXPECT_NE(std::find(info.begin(), info.end(), "Bingo"), info.end());
+  EXPECT_EQ(Count(BAD_DATA_LOG), 1u);
+  EXPECT_EQ(game_->PopUpText().value_or(""), "Bad data");
+  EXPECT_FALSE(game_->LoadingShown());
+}
+
+// --- Submissions ---------------------------------------------------------------------------------
+
+TEST_F(FirebaseManagerTest, SubmitWinIsANoOpUntilInitialisedThenSubmitsUnderThePlayersName) {
+  Game::instance()->_Username.Set("Chiyo");
+  FirebaseManager::SubmitWin(3);
+  game_->RunFor(200ms);
+  EXPECT_EQ(Count("Transaction complete."), 0u);
+  EXPECT_TRUE(Read("leaderboard").is_null());
+
+  ASSERT_TRUE(game_->StartService());
+  FirebaseManager::SubmitWin(3);
+  ASSERT_TRUE(WaitForRows(1));
+  EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 4}}));
+  // Below 25 entries the player's own entry is replaced, also by a lower score.
+  FirebaseManager::SubmitWin(0);
+  ASSERT_TRUE(game_->RunUntil([] { return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 1}}; }));
+  EXPECT_EQ(Count("Transaction complete."), 2u);
+  EXPECT_EQ(Read("leaderboard"), Value::array({Entry("Chiyo", 1)}));
+}
+
+TEST_F(FirebaseManagerTest, TwoRacingSubmissionsBothLandAndTheBoardStaysAt25) {
+  Value board = Value::array();
+  for (int i = 0; i < 24; ++i) board.push_back(Entry("P" + std::to_string(i), 100 + i));
+  Put("leaderboard", board);
+  ASSERT_TRUE(game_->StartService());
+  ASSERT_TRUE(WaitForRows(24));
+
+  // Back to back, before either transaction has run.
+  FirebaseManager::instance()->AddScore("Aiko", 500);
+  FirebaseManager::instance()->AddScore("Botan", 600);
+  ASSERT_TRUE(game_->RunUntil([] { return Count("Transaction complete.") == 2; }));
+  ASSERT_TRUE(game_->RunUntil([] { return !Rows().empty() && Rows().front().first == "Botan"; }));
+
+  Value stored = Read("leaderboard");
+  ASSERT_TRUE(stored.is_array());
+  EXPECT_EQ(stored.size(), 25u);
+  EXPECT_EQ(stored[23], Entry("Aiko", 500));  // entered at 24 entries: appended
+  EXPECT_EQ(stored[24], Entry("Botan", 600));  // entered at 25: replaced the lowest, P0
+  EXPECT_EQ(stored[0], Entry("P1", 101));
+  auto rows = Rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], (std::pair<std::string, int32_t>{"Botan", 600}));
+  EXPECT_EQ(rows[1], (std::pair<std::string, int32_t>{"Aiko", 500}));
+  EXPECT_EQ(rows.back(), (std::pair<std::string, int32_t>{"P1", 101}));
+}
+
+TEST_F(FirebaseManagerTest, ASubmissionAbortedByBadDataLogsWhyAndLeavesTheNode) {
+  Value board = Value::array();
+  for (int i = 0; i < 25; ++i) board.push_back(Entry("P" + std::to_string(i), 100 + i));
+  board[7] = Entry("Text", "107");
+  Put("leaderboard", board);
+  ASSERT_TRUE(game_->StartService());
+  ASSERT_TRUE(WaitForRows(25));  // the reader accepts the text score
+
+  FirebaseManager::instance()->AddScore("Aiko", 500);
+  auto aborted = [] {
+    for (const eng::LogLine& line : eng::Log::Lines())
+      if (line.level == eng::LogLevel::Info && line.text.find("aborted") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(game_->RunUntil(aborted));
+  EXPECT_EQ(Count("Transaction complete."), 0u);
+  EXPECT_EQ(Count("[leaderboard] leaderboard entry at position 7 has no whole-number \"score\"; "
+                  "submission aborted"),
+            1u);
+  EXPECT_EQ(Read("leaderboard"), board);
+}
+
+}  // namespace
