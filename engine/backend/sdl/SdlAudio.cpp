@@ -49,7 +49,10 @@ std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& path) {
   auto clip = std::make_shared<AudioClip>();
   clip->path = path;
   if (open_) {
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    // The stream is closed here, not by the mixer: some of its error paths forget to.
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!chunk) {
       Log::Error("[audio] cannot load clip '" + path + "' from " + file + ": " + Mix_GetError());
       return nullptr;
