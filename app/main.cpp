@@ -6,6 +6,7 @@
 #include "app/Autoplay.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
+#include "app/Services.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
 #include "engine/Ui.h"
@@ -83,6 +84,17 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // --- Deployment settings and outside clients (app/Services.h) ---------------------------------
+  auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl);
+  auto* headlessBackend = dynamic_cast<eng::HeadlessBackend*>(backend.get());
+#ifdef VT_HAVE_SDL
+  if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get())) sdl->SetReachabilityProvider(services->ReachabilityProvider());
+#endif
+  // FIREBASE: once FirebaseManager.cpp lands, install the database here:
+  //   FirebaseManager::InstallDatabase({services->GetSettings().databaseUrl,
+  //                                     services->GetSettings().databaseToken, opt.dataDir});
+  // --------------------------------------------------------------------------------------------
+
   auto prefs = eng::OpenSqlitePrefs(opt.dataDir);
   int code = 0;
   {
@@ -100,6 +112,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Autoplay> autoplay;
     if (opt.autoplay >= 0) autoplay = std::make_unique<Autoplay>(opt.autoplay);
     for (int64_t frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
+      if (headlessBackend) services->BeforeFrame(*headlessBackend);  // reachability
       if (!world.Frame()) break;
       if (autoplay && !autoplay->Step(world)) break;
     }
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
 #endif
     if (opt.dump)
       for (eng::Object* top : world.TopLevel()) DumpTree(top, 0);
+    services->Shutdown();  // client callbacks stop before the World goes
   }
   eng::Log::SetFile("");
   return code;

@@ -1,0 +1,89 @@
+#include "app/Services.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "clients/ads/Ads.h"
+#include "clients/ads/DemoVideoPlacement.h"
+#include "clients/gameservices/DesktopGameServices.h"
+#include "engine/Log.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "game/ads/AdsManager.h"
+#include "game/screens/UICredits.h"
+#include "game/screens/UIDemoAd.h"
+#include "game/services/GPGSIds.h"
+#include "game/services/GPGSManager.h"
+#include "game/state/Const.h"
+
+std::string AppServices::ReadCredits(const std::string& assetDir) {
+  const std::string path = assetDir + "/CREDITS.txt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    eng::Log::Info("[credits] no credits file at " + path + "; the credits panel shows a short note");
+    return "";
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) {
+    eng::Log::Error("[credits] cannot read " + path);
+    return "";
+  }
+  return buf.str();
+}
+
+std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFile, const std::string& dataDir,
+                                                  const std::string& assetDir, const std::string& databaseUrlFlag) {
+  std::unique_ptr<AppServices> services(new AppServices());
+  const char* envToken = std::getenv("VT_DATABASE_TOKEN");
+  SettingsResult loaded = LoadSettings(settingsFile, envToken);
+  for (const std::string& e : loaded.errors) eng::Log::Error(e);
+  if (!loaded.fileFound) eng::Log::Info("[settings] no file at " + settingsFile + "; the defaults apply");
+  Settings& s = services->settings_;
+  s = std::move(loaded.settings);
+  if (!databaseUrlFlag.empty()) s.databaseUrl = databaseUrlFlag;
+
+  Const::SetStoreSettings({s.storeHost, s.packageName, s.developerId});
+  AdsManager::SetRewardedVideoAdUnitId(s.rewardedVideoAdUnitId);
+  for (const auto& id : GPGSIds::All()) {
+    auto it = s.gameServicesIds.find(id.name);
+    if (it != s.gameServicesIds.end()) *id.value = it->second;
+  }
+  UICredits::SetCreditsText(ReadCredits(assetDir));
+
+  gs::DesktopConfig gsConfig;
+  gsConfig.dataDir = dataDir;
+  gsConfig.playerName = s.playerName;
+  for (const auto& id : GPGSIds::All())
+    (id.leaderboard ? gsConfig.leaderboards : gsConfig.achievements).push_back({*id.value, id.title});
+  gsConfig.presenter = GPGSManager::ScreenPresenter();
+  gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));
+
+  if (s.demoAds) {
+    ads::SetPlacement(std::make_shared<ads::DemoVideoPlacement>(&UIDemoAd::Present));
+    eng::Log::Info("[ads] demo videos are on");
+  } else {
+    ads::SetPlacement(nullptr);  // never ready: the end-of-round panel offers sharing
+  }
+
+  services->reachability_ = std::make_unique<ReachabilityMonitor>(s.reachability);
+  return services;
+}
+
+AppServices::~AppServices() { Shutdown(); }
+
+std::function<eng::Reachability()> AppServices::ReachabilityProvider() const {
+  const ReachabilityMonitor* monitor = reachability_.get();
+  return [monitor] { return monitor ? monitor->Get() : eng::Reachability::NotReachable; };
+}
+
+void AppServices::BeforeFrame(eng::HeadlessBackend& headless) const {
+  if (reachability_) headless.reachability = reachability_->Get();
+}
+
+void AppServices::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  GPGSManager::Shutdown();
+  gs::SetClient(nullptr);  // joins the desktop client's thread after its queued work
+  ads::SetPlacement(nullptr);
+}

@@ -1,0 +1,173 @@
+#include "app/Settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "clients/gameservices/DesktopGameServices.h"
+#include "engine/Platform.h"
+#include "game/ads/AdsManager.h"
+#include "game/services/GPGSIds.h"
+#include "game/state/Const.h"
+
+using nlohmann::json;
+
+namespace {
+
+const char* TypeName(const json& v) { return v.type_name(); }
+
+class Reader {
+ public:
+  Reader(const json& root, const std::string& source, std::vector<std::string>& errors)
+      : root_(root), source_(source), errors_(errors) {}
+
+  void Error(const std::string& key, const std::string& what) {
+    errors_.push_back("[settings] " + source_ + ": '" + key + "' " + what + "; the default applies");
+  }
+
+  // A string value passing `valid`; `describe` says what is expected. Values of secret keys are
+  // never quoted.
+  void String(const char* key, std::string& out, bool (*valid)(const std::string&), const char* describe,
+              bool secret = false) {
+    seen_.insert(key);
+    auto it = root_.find(key);
+    if (it == root_.end() || it->is_null()) return;
+    if (!it->is_string()) {
+      Error(key, std::string("must be a string, not ") + TypeName(*it));
+      return;
+    }
+    std::string v = it->get<std::string>();
+    if (valid && !valid(v)) {
+      Error(key, secret ? std::string("must be ") + describe
+                        : "is '" + v + "' but must be " + describe);
+      return;
+    }
+    out = std::move(v);
+  }
+
+  void Bool(const char* key, bool& out) {
+    seen_.insert(key);
+    auto it = root_.find(key);
+    if (it == root_.end() || it->is_null()) return;
+    if (!it->is_boolean()) {
+      Error(key, std::string("must be true or false, not ") + TypeName(*it));
+      return;
+    }
+    out = it->get<bool>();
+  }
+
+  void Ids(std::map<std::string, std::string>& out) {
+    const char* key = "game_services_ids";
+    seen_.insert(key);
+    auto it = root_.find(key);
+    if (it == root_.end() || it->is_null()) return;
+    if (!it->is_object()) {
+      Error(key, std::string("must be an object of identifiers, not ") + TypeName(*it));
+      return;
+    }
+    for (auto& [name, value] : it->items()) {
+      std::string full = std::string(key) + "." + name;
+      if (!out.count(name)) {
+        errors_.push_back("[settings] " + source_ + ": unknown key '" + full + "' is ignored");
+        continue;
+      }
+      if (!value.is_string() || value.get<std::string>().empty()) {
+        Error(full, "must be a non-empty string");
+        continue;
+      }
+      out[name] = value.get<std::string>();
+    }
+  }
+
+  void Unknown() {
+    for (auto& [name, value] : root_.items())
+      if (!seen_.count(name)) errors_.push_back("[settings] " + source_ + ": unknown key '" + name + "' is ignored");
+  }
+
+ private:
+  const json& root_;
+  const std::string& source_;
+  std::vector<std::string>& errors_;
+  std::set<std::string> seen_;
+};
+
+bool NonEmpty(const std::string& s) { return !s.empty(); }
+bool StoreHost(const std::string& s) { return eng::IsOpenableUrl(s); }
+bool DatabaseUrl(const std::string& s) {
+  return s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0;
+}
+bool AnyText(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+bool PlayerName(const std::string& s) { return s.empty() || gs::DesktopClient::ValidPlayerName(s); }
+bool ReachabilityText(const std::string& s) { return s == "auto" || s == "local" || s == "none"; }
+
+}  // namespace
+
+Settings DefaultSettings() {
+  Settings s;
+  const Const::StoreSettings store;
+  s.storeHost = store.host;
+  s.packageName = store.packageName;
+  s.developerId = store.developerId;
+  s.rewardedVideoAdUnitId = AdsManager::DEFAULT_REWARDED_VIDEO_AD_UNIT_ID;
+  // GPGSIds holds the built-in values until the app applies the settings.
+  for (const auto& id : GPGSIds::All()) s.gameServicesIds[id.name] = *id.value;
+  return s;
+}
+
+SettingsResult ParseSettings(const std::string& text, const std::string& source) {
+  SettingsResult r;
+  r.settings = DefaultSettings();
+  r.fileFound = true;
+  json root = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+  if (root.is_discarded()) {
+    r.errors.push_back("[settings] " + source + " is not valid JSON; all defaults apply");
+    return r;
+  }
+  if (!root.is_object()) {
+    r.errors.push_back("[settings] " + source + " must hold one JSON object, not " + TypeName(root) +
+                       "; all defaults apply");
+    return r;
+  }
+  Settings& s = r.settings;
+  Reader read(root, source, r.errors);
+  read.String("store_host", s.storeHost, StoreHost, "an http:// or https:// address");
+  read.String("package_name", s.packageName, NonEmpty, "a non-empty package name");
+  read.String("developer_id", s.developerId, NonEmpty, "a non-empty developer id");
+  read.String("database_url", s.databaseUrl, DatabaseUrl, "empty, or an https:// (or loopback http://) address",
+              /*secret=*/true);  // an address may carry credentials
+  read.String("database_token", s.databaseToken, AnyText, "a single line of text", /*secret=*/true);
+  read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty, "a non-empty ad-unit id");
+  read.Ids(s.gameServicesIds);
+  read.String("player_name", s.playerName, PlayerName, "1 to 64 printable characters (or empty)");
+  read.Bool("demo_ads", s.demoAds);
+  std::string reach = "auto";
+  read.String("reachability", reach, ReachabilityText, "\"auto\", \"local\" or \"none\"");
+  s.reachability = reach == "local" ? ReachabilityMode::Local : reach == "none" ? ReachabilityMode::None : ReachabilityMode::Auto;
+  read.Unknown();
+  return r;
+}
+
+SettingsResult LoadSettings(const std::string& path, const char* envToken) {
+  SettingsResult r;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    r.settings = DefaultSettings();
+  } else {
+    std::stringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) {
+      r.settings = DefaultSettings();
+      r.fileFound = true;
+      r.errors.push_back("[settings] cannot read " + path + "; all defaults apply");
+    } else {
+      r = ParseSettings(buf.str(), path);
+    }
+  }
+  if (envToken && *envToken) r.settings.databaseToken = envToken;
+  return r;
+}

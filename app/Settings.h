@@ -1,0 +1,60 @@
+#pragma once
+// The deployment's settings: one JSON file (--settings FILE, default <data-dir>/settings.json).
+// Every key is optional; a missing file, a missing key, and a key with a bad value all fall back to
+// the default below, and every problem is one error line in the log naming the key. A file that is
+// not JSON, or whose top level is not an object, is an error and all defaults apply.
+//
+//   key                          type     default
+//   store_host                   string   "https://play.google.com"   (http or https)
+//   package_name                 string   "com.velmoratazuline.quiz"  (rate buttons' store page)
+//   developer_id                 string   "Velmora+Tazuline+Studio"   (more-games store page)
+//   database_url                 string   ""  (empty: the embedded database in the data folder;
+//                                             else https://..., or http:// of a loopback address)
+//   database_token               string   ""  (or the environment variable VT_DATABASE_TOKEN,
+//                                             which wins; never logged, never a command-line flag)
+//   rewarded_video_ad_unit_id    string   "velmora-tazuline-rewarded-video"
+//   game_services_ids            object   the eight identifiers by constant name:
+//                                         achievement_solved_it, achievement_level_1,
+//                                         achievement_level_5, achievement_removed,
+//                                         achievement_level_50, achievement_exposed,
+//                                         leaderboard_velmora_tazuline, achievement_level_10
+//                                         (defaults: the desktop build's own, see GPGSIds.h)
+//   player_name                  string   ""  (empty: game-services sign-in fails; 1 to 64
+//                                             printable characters)
+//   demo_ads                     bool     false (true: the desktop demo video is offered)
+//   reachability                 string   "auto" ("auto": local network while a non-loopback
+//                                             interface is up; "local" or "none" force it)
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Reachability.h"
+
+struct Settings {
+  std::string storeHost = "https://play.google.com";
+  std::string packageName = "com.velmoratazuline.quiz";
+  std::string developerId = "Velmora+Tazuline+Studio";
+  std::string databaseUrl;
+  std::string databaseToken;
+  std::string rewardedVideoAdUnitId = "velmora-tazuline-rewarded-video";
+  // By constant name; holds all eight after loading.
+  std::map<std::string, std::string> gameServicesIds;
+  std::string playerName;
+  bool demoAds = false;
+  ReachabilityMode reachability = ReachabilityMode::Auto;
+};
+
+struct SettingsResult {
+  Settings settings;
+  bool fileFound = false;
+  std::vector<std::string> errors;  // one line each, ready for the log; never carries the token
+};
+
+// The defaults, game-services ids included.
+Settings DefaultSettings();
+// Parses settings text (the file's content); `source` names it in the messages.
+SettingsResult ParseSettings(const std::string& text, const std::string& source);
+// Reads the file at `path` (missing: defaults, no error), then applies `envToken` (the value of
+// VT_DATABASE_TOKEN, or nullptr) over the file's token when it is not empty.
+SettingsResult LoadSettings(const std::string& path, const char* envToken);
