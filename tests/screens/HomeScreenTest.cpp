@@ -1,0 +1,151 @@
+// The home screen: first-launch set-up, the Play reset rule, the developer keys, exit, and the
+// two platform buttons reaching the game-services client.
+#include <memory>
+
+#include "clients/gameservices/DesktopGameServices.h"
+#include "tests/screens/HomeFixture.h"
+
+namespace {
+
+class HomeScreenTest : public HomeFixture {};
+
+TEST_F(HomeScreenTest, FirstLaunchGrantsStarterCoinsAndSetsSoundUpOncePerProcess) {
+  StartHome();
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 100);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_BG_MUSIC), 1);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_SOUND_EFFECT), 1);
+  EXPECT_EQ(backend_->PlaysOf(MUSIC).size(), 1u);
+  EXPECT_EQ(world_->Find("TxtTitle")->GetComponent<eng::Label>()->text, "Velmora");
+  EXPECT_EQ(world_->Find("TxtTitle2")->GetComponent<eng::Label>()->text, "Tazuline");
+
+  // Spending down to 0, then coming back to Home: 0 is a balance, not an absent key.
+  Prefs().SetInt(Const::KEY_COIN_AMOUNT, 0);
+  world_->LoadScreen(Const::SCENE_GAME);
+  Frames(2);
+  world_->LoadScreen(Const::SCENE_HOME);
+  Frames(2);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 0);
+  EXPECT_EQ(backend_->PlaysOf(MUSIC).size(), 1u) << "the music must not restart";
+  EXPECT_EQ(CountTopLevel("BGM"), 1);
+
+  // Key F empties the store; the next Home start grants the coins again, the sound set-up stays.
+  Key(eng::Key::F);
+  EXPECT_TRUE(eng::Log::Contains("Delete All"));
+  EXPECT_TRUE(Prefs().All().empty());
+  world_->LoadScreen(Const::SCENE_HOME);
+  Frames(2);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 100);
+  EXPECT_FALSE(Prefs().HasKey(Const::KEY_BG_MUSIC));
+
+  // A new process keeps the saved balance.
+  Prefs().SetInt(Const::KEY_COIN_AMOUNT, 140);
+  Relaunch();
+  StartHome();
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 140);
+}
+
+TEST_F(HomeScreenTest, PlayResetsOnlyAFinishedList) {
+  struct Case {
+    std::optional<int32_t> stored;
+    bool reset;
+    int32_t after;
+  } cases[] = {{std::nullopt, false, 0}, {165, false, 165}, {166, true, 0}, {400, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    Relaunch();
+    if (c.stored) Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.stored);
+    else Prefs().DeleteKey(Const::KEY_QUIZ_INDEX);
+    StartHome();
+    const size_t clicks = Clicks();
+    Press("BtnPlay");
+    EXPECT_EQ(Clicks(), clicks + 1);
+    EXPECT_TRUE(eng::Log::Contains("words count 167"));
+    EXPECT_EQ(eng::Log::Contains("Reset Game"), c.reset);
+    EXPECT_EQ(Prefs().GetInt(Const::KEY_QUIZ_INDEX), c.after);
+    Frames(1);
+    EXPECT_EQ(world_->ScreenName(), Const::SCENE_GAME);
+  }
+}
+
+TEST_F(HomeScreenTest, DeveloperKeysEditTheStoreInOrder) {
+  StartHome();
+  world_->KeyDown(eng::Key::S);
+  world_->Frame();
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 200);
+  EXPECT_TRUE(eng::Log::Contains("Coin 200"));
+
+  // A and D in the same frame: the index is deleted first, then D writes 0 + 10.
+  Prefs().SetInt(Const::KEY_QUIZ_INDEX, 42);
+  world_->KeyDown(eng::Key::A);
+  world_->KeyDown(eng::Key::D);
+  world_->Frame();
+  EXPECT_TRUE(eng::Log::Contains("Delete Quiz Index"));
+  EXPECT_TRUE(eng::Log::Contains("Index 10"));
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_QUIZ_INDEX), 10);
+
+  // Repeated presses never wrap the balance into the negative.
+  Prefs().SetInt(Const::KEY_COIN_AMOUNT, 2147483600);
+  Key(eng::Key::S);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 2147483647);
+}
+
+TEST_F(HomeScreenTest, ExitQuitsWithoutAClick) {
+  StartHome();
+  const size_t clicks = Clicks();
+  Press("BtnExit");
+  EXPECT_TRUE(world_->QuitRequested());
+  EXPECT_EQ(Clicks(), clicks);
+}
+
+TEST_F(HomeScreenTest, StoreButtonsOpenTheConfiguredPages) {
+  Const::SetStoreSettings({"https://store.example", "com.example.quiz", "Example Studio"});
+  StartHome();
+  Press("BtnRateUs");
+  Press("BtnMoreGames");
+  ASSERT_EQ(backend_->openedUrls.size(), 2u);
+  EXPECT_EQ(backend_->openedUrls[0], "https://store.example/store/apps/details?id=com.example.quiz");
+  EXPECT_EQ(backend_->openedUrls[1], "https://store.example/store/apps/dev?id=Example+Studio");
+  Const::SetStoreSettings({});
+}
+
+// The platform buttons go to the client also when nobody is signed in; the desktop client answers
+// with the overlay listing what it keeps.
+TEST_F(HomeScreenTest, AchievementAndLeaderboardButtonsShowTheClientsScreens) {
+  gs::DesktopConfig config;
+  config.dataDir = dir_;
+  config.playerName = "";  // sign-in fails
+  config.achievements = {{"ach.one", "First word"}, {"ach.two", "Fifth word"}};
+  config.leaderboards = {{"board", "Velmora Tazuline"}};
+  config.presenter = GPGSManager::ScreenPresenter();
+  auto client = std::make_shared<gs::DesktopClient>(config);
+  gs::SetClient(client);
+  StartHome();
+
+  Press("BtnAchievement");
+  client->Flush();
+  Frames(1);  // the posted screen opens at the start of this frame
+  eng::Object* overlay = world_->Find("GameServicesOverlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(LabelIn("GameServicesOverlay", "TxtTitle")->text, "Achievements");
+  EXPECT_NE(LabelIn("GameServicesOverlay", "TxtNote")->text.find("Not signed in"), std::string::npos);
+  EXPECT_EQ(overlay->FindDescendant("Rows")->ChildCount(), 2u);
+
+  // The overlay swallows presses to the home screen; Escape closes it through its closing clip.
+  Key(eng::Key::Escape);
+  RunSeconds(0.3f);
+  EXPECT_EQ(world_->Find("GameServicesOverlay"), nullptr);
+  Press("BtnLeaderboard");
+  client->Flush();
+  Frames(1);
+  EXPECT_EQ(LabelIn("GameServicesOverlay", "TxtTitle")->text, "Leaderboards");
+  EXPECT_EQ(world_->Find("GameServicesOverlay")->FindDescendant("Rows")->ChildCount(), 1u);
+
+  // A second screen while one is open replaces it.
+  GPGSManager::Shared().ShowAchievementUI();
+  client->Flush();
+  Frames(1);
+  EXPECT_EQ(CountTopLevel("GameServicesOverlay"), 1);
+  EXPECT_EQ(LabelIn("GameServicesOverlay", "TxtTitle")->text, "Achievements");
+}
+
+}  // namespace

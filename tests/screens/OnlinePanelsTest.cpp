@@ -1,0 +1,155 @@
+// The online leaderboard panel and the more-apps panel: when they open, what they show, and that
+// they keep what they built while the lists change.
+#include <memory>
+#include <vector>
+
+#include "game/screens/UIApp.h"
+#include "game/screens/UILeaderboard.h"
+#include "game/screens/UIMoreApps.h"
+#include "tests/screens/HomeFixture.h"
+
+namespace {
+
+class OnlinePanelsTest : public HomeFixture {
+ protected:
+  void OnlineServiceReady(std::vector<Leaderboard> rows) {
+    Game::instance()->_Leaderboard = std::make_shared<std::vector<Leaderboard>>(std::move(rows));
+    Game::instance()->SetFirebaseInit(true);
+  }
+};
+
+TEST(LeaderboardText, OneLinePerRowInListOrder) {
+  struct Case {
+    std::vector<Leaderboard> rows;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{{"Anonymous", 30}}, "Anonymous: 30\n"},
+      {{{"Mika", 120}, {"Anonymous", 30}}, "Mika: 120\nAnonymous: 30\n"},
+      {{{"Low", -5}, {"Big", 2147483647}}, "Low: -5\nBig: 2147483647\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UILeaderboard::FormatBoard(c.rows), c.text);
+}
+
+TEST_F(OnlinePanelsTest, LeaderboardButtonChecksTheNetworkAndTheService) {
+  StartHome();
+  // Offline: the pop-up, nothing logged.
+  backend_->reachability = eng::Reachability::NotReachable;
+  Press("BtnFirebaseLeaderboard");
+  Frames(1);
+  EXPECT_EQ(LabelIn("PopUp", "Text")->text, "Please check internet connection!");
+  EXPECT_FALSE(eng::Log::Contains("OnClickFirebaseLeaderboard"));
+  PressIn("PopUp", "BtnOK");
+  Frames(1);
+
+  // Online, the service not set up yet: only the click and the log line.
+  backend_->reachability = eng::Reachability::ViaCarrier;
+  const size_t clicks = Clicks();
+  Press("BtnFirebaseLeaderboard");
+  EXPECT_EQ(Clicks(), clicks + 1);
+  EXPECT_TRUE(eng::Log::Contains("OnClickFirebaseLeaderboard"));
+  EXPECT_EQ(world_->Find("UILeaderboard"), nullptr);
+
+  // Set up with an empty list: the panel opens with an empty board.
+  OnlineServiceReady({});
+  Press("BtnFirebaseLeaderboard");
+  Frames(1);
+  EXPECT_TRUE(eng::Log::Contains("firebase init"));
+  ASSERT_NE(world_->Find("UILeaderboard"), nullptr);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "");
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtTitle")->text, "Leaderboard");
+}
+
+TEST_F(OnlinePanelsTest, OpenBoardKeepsItsTextWhileTheListChanges) {
+  StartHome();
+  OnlineServiceReady({{"Mika", 90}, {"Anonymous", 30}});
+  Press("BtnFirebaseLeaderboard");
+  Frames(1);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Mika: 90\nAnonymous: 30\n");
+  *Game::instance()->_Leaderboard = {{"Sora", 200}};
+  Frames(2);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Mika: 90\nAnonymous: 30\n");
+
+  const size_t clicks = Clicks();
+  Key(eng::Key::Escape);
+  EXPECT_EQ(Clicks(), clicks + 1);
+  RunSeconds(0.3f);
+  EXPECT_EQ(world_->Find("UILeaderboard"), nullptr);
+  Press("BtnFirebaseLeaderboard");
+  Frames(1);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Sora: 200\n");
+}
+
+TEST(MoreAppsExtent, ColumnsRoundUpAndSpacingSitsBetweenThem) {
+  const float w = 180, s = 20;
+  struct Case {
+    int count, rows;
+    float extent;
+  } cases[] = {{5, 2, 3 * w + 2 * s}, {4, 2, 2 * w + s}, {1, 1, w}, {0, 2, -s}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " entries, " << c.rows << " rows");
+    EXPECT_FLOAT_EQ(UIMoreApps::ContentExtent(c.count, c.rows, w, s), c.extent);
+  }
+}
+
+TEST_F(OnlinePanelsTest, MoreAppsButtonNeedsTheList) {
+  StartHome();
+  Press("BtnMoreApps");
+  Frames(1);
+  EXPECT_EQ(world_->Find("UIMoreApps"), nullptr);
+  Game::instance()->_MoreApps = std::make_shared<std::vector<MoreApps>>();
+  Press("BtnMoreApps");
+  Frames(1);
+  ASSERT_NE(world_->Find("UIMoreApps"), nullptr);
+  auto* panel = world_->Find("UIMoreApps")->GetComponent<UIMoreApps>();
+  EXPECT_EQ(panel->MoreGameCount(), 0);
+  EXPECT_FLOAT_EQ(panel->_Content->rect.size.x, -20.0f);
+  EXPECT_EQ(panel->_Content->ChildCount(), 0u);
+}
+
+TEST_F(OnlinePanelsTest, MoreAppsTilesFollowTheListAndOpenTheirLinksSilently) {
+  StartHome();
+  auto list = std::make_shared<std::vector<MoreApps>>();
+  for (int i = 0; i < 5; ++i)
+    list->emplace_back("img" + std::to_string(i), "Game " + std::to_string(i),
+                       "https://store.example/app" + std::to_string(i), "https://other.example/" + std::to_string(i));
+  list->emplace_back("img5", "Odd link", "javascript:alert(1)", "");
+  Game::instance()->_MoreApps = list;
+  Press("BtnMoreApps");
+  Frames(1);
+  auto* panel = world_->Find("UIMoreApps")->GetComponent<UIMoreApps>();
+  eng::Object* content = panel->_Content.Get();
+  ASSERT_EQ(content->ChildCount(), 6u);
+  EXPECT_FLOAT_EQ(content->rect.size.x, 3 * 180.0f + 2 * 20.0f);
+  for (size_t i = 0; i < 6; ++i) {
+    auto* app = content->Child(i)->GetComponent<UIApp>();
+    EXPECT_EQ(content->Child(i)->Name(), "UIApp");
+    EXPECT_EQ(app->Index(), static_cast<int32_t>(i));
+    EXPECT_EQ(app->_TxtApp->text, (*list)[i]._Name);
+    EXPECT_EQ(app->ImageUrl(), (*list)[i]._Image);
+  }
+  eng::Object* view = content->Parent();
+  EXPECT_EQ(view->rect.anchorMin, (eng::Vec2{0, 0}));
+  EXPECT_EQ(view->rect.anchorMax, (eng::Vec2{1, 1}));
+  EXPECT_EQ(view->rect.pivot, (eng::Vec2{0, 1}));
+  EXPECT_FLOAT_EQ(panel->_ScrollView->horizontalNormalizedPosition, 0.0f);
+
+  // The list changing afterwards leaves the panel as built.
+  list->clear();
+  Frames(1);
+  EXPECT_EQ(content->ChildCount(), 6u);
+
+  const size_t clicks = Clicks();
+  world_->Layout();
+  world_->PointerDown(content->Child(1)->CanvasRect().Centre());
+  world_->Frame();
+  EXPECT_EQ(Clicks(), clicks);
+  ASSERT_EQ(backend_->openedUrls.size(), 1u);
+  EXPECT_EQ(backend_->openedUrls[0], "https://store.example/app1");
+  EXPECT_NE(world_->Find("UIMoreApps"), nullptr);
+  // Only http and https links are handed to the platform.
+  content->Child(5)->GetComponent<UIApp>()->OnClickApp();
+  EXPECT_EQ(backend_->openedUrls.size(), 1u);
+}
+
+}  // namespace
