@@ -21,9 +21,10 @@ namespace {
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "tazuline-db: %s\n", problem.c_str());
-  std::fprintf(stderr,
-               "usage: tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE]\n"
-               "                   [--auth-token-file FILE] [--max-body BYTES] [--keepalive-ms MS]\n");
+  std::fprintf(
+      stderr,
+      "usage: tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE]\n"
+      "                   [--auth-token-file FILE] [--max-body BYTES] [--keepalive-ms MS]\n");
   return 2;
 }
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--auth-token-file") {
       std::string token;
       if (!ReadFile(value, token)) return Usage("cannot read the token file " + value);
-      while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+      while (!token.empty() &&
+             (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
         token.pop_back();
       if (token.empty()) return Usage("the token file " + value + " is empty");
       options.authToken = token;

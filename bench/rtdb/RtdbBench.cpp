@@ -110,7 +110,8 @@ Commits CommitRate(std::vector<std::unique_ptr<rtdb::Database>>& clients, int n,
       auto ref = clients[c]->GetReference(path);
       while (Clock::now() < end) {
         auto task = ref.RunTransaction([](const rtdb::MutableData& d) {
-          return rtdb::TransactionResult::Success((d.Exists() ? d.GetValue().get<int64_t>() : 0) + 1);
+          return rtdb::TransactionResult::Success((d.Exists() ? d.GetValue().get<int64_t>() : 0) +
+                                                  1);
         });
         if (Wait(task)) {
           ++committed;
@@ -143,18 +144,20 @@ bool RunOne(const char* label, const std::function<std::unique_ptr<rtdb::Databas
   std::printf("  PUT round trip           median %7.3f ms  p90 %7.3f ms\n", put.median, put.p90);
   std::printf("  fan-out, write           median %7.3f ms  p90 %7.3f ms  (%.2fx PUT)\n", fan.median,
               fan.p90, put.median > 0 ? fan.median / put.median : 0);
-  std::printf("  fan-out, AddScore tx     median %7.3f ms  p90 %7.3f ms\n", fanTx.median, fanTx.p90);
+  std::printf("  fan-out, AddScore tx     median %7.3f ms  p90 %7.3f ms\n", fanTx.median,
+              fanTx.p90);
   bool ok = fan.median > 0 && fan.median <= 5.0 && fan.median <= 3 * put.median;
   double single = 0;
   for (int n : {1, 4, 16}) {
     Commits c = CommitRate(clients, n, 2.0, "bench/counter" + std::to_string(n));
     if (n == 1) single = c.perSecond;
     bool intact = c.stored == c.committed;
-    std::printf("  %2d client(s): %9.0f commits/s  (%5.1f%% of 1)  committed %lld, stored %lld%s, "
-                "gave up %lld\n",
-                n, c.perSecond, single > 0 ? 100 * c.perSecond / single : 0,
-                static_cast<long long>(c.committed), static_cast<long long>(c.stored),
-                intact ? "" : " LOST", static_cast<long long>(c.failed));
+    std::printf(
+        "  %2d client(s): %9.0f commits/s  (%5.1f%% of 1)  committed %lld, stored %lld%s, "
+        "gave up %lld\n",
+        n, c.perSecond, single > 0 ? 100 * c.perSecond / single : 0,
+        static_cast<long long>(c.committed), static_cast<long long>(c.stored),
+        intact ? "" : " LOST", static_cast<long long>(c.failed));
     ok = ok && intact;
     if (n == 16) ok = ok && c.perSecond >= 0.3 * single;
   }
@@ -169,7 +172,11 @@ int main() {
   bool ok = true;
   {
     rtdb::test::TempDir dir;
-    ok = RunOne("embedded database", [&] { return rtdb::Open(rtdb::Config{"", "", dir.Path()}); }) && ok;
+    ok = RunOne("embedded database",
+                [&] {
+                  return rtdb::Open(rtdb::Config{"", "", dir.Path()});
+                }) &&
+         ok;
   }
   {
     rtdb::test::TempDir dir;
@@ -179,7 +186,10 @@ int main() {
       return 1;
     }
     ok = RunOne(("tazuline-db at " + server.Url()).c_str(),
-                [&] { return rtdb::Open(rtdb::Config{server.Url(), "", ""}); }) && ok;
+                [&] {
+                  return rtdb::Open(rtdb::Config{server.Url(), "", ""});
+                }) &&
+         ok;
   }
   return ok ? 0 : 1;
 }

@@ -1,9 +1,8 @@
 #include "clients/rtdb/App.h"
 
+#include <curl/curl.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-#include <curl/curl.h>
 
 #include <filesystem>
 #include <system_error>
@@ -124,8 +123,9 @@ Database& FirebaseApp::GetDatabase() {
   std::lock_guard lock(_Mutex);
   if (_Database) {
     if (_DatabaseUrl != _OpenedUrl) {
-      eng::Log::Error("rtdb: the database address changed after the default database opened; "
-                      "it keeps its first address");
+      eng::Log::Error(
+          "rtdb: the database address changed after the default database opened; "
+          "it keeps its first address");
       _OpenedUrl = _DatabaseUrl;  // said once
     }
     return *_Database;

@@ -51,12 +51,13 @@ ListenerHandle Query::ValueChanged(ValueListener listener) const {
     });
     return handle;
   }
-  handle._Id = _Backend->Listen(
-      {_Path, _OrderBy}, [active, sender, listener](const ValueChangedEventArgs& event) {
-        if (!active->load()) return;
-        if (event.Error()) active->store(false);  // an error ends the listener
-        listener(sender, event);
-      });
+  handle._Id = _Backend->Listen({_Path, _OrderBy},
+                                [active, sender, listener](const ValueChangedEventArgs& event) {
+                                  if (!active->load()) return;
+                                  if (event.Error())
+                                    active->store(false);  // an error ends the listener
+                                  listener(sender, event);
+                                });
   return handle;
 }
 
@@ -111,7 +112,9 @@ Database::Database(std::shared_ptr<Backend> backend) : _Backend(std::move(backen
 
 Database::~Database() { _Backend->Shutdown(); }
 
-DatabaseReference Database::RootReference() const { return DatabaseReference(_Backend, Path(), ""); }
+DatabaseReference Database::RootReference() const {
+  return DatabaseReference(_Backend, Path(), "");
+}
 
 DatabaseReference Database::GetReference(std::string_view path) const {
   return RootReference().Child(path);

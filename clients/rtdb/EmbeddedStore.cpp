@@ -39,7 +39,9 @@ std::string Dump(const Value& v) {
 // A prepared statement that finalizes itself.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { _Rc = sqlite3_prepare_v2(db, sql, -1, &_Stmt, nullptr); }
+  Statement(sqlite3* db, const char* sql) {
+    _Rc = sqlite3_prepare_v2(db, sql, -1, &_Stmt, nullptr);
+  }
   ~Statement() { sqlite3_finalize(_Stmt); }
   bool Ok() const { return _Rc == SQLITE_OK; }
   void Bind(int i, const std::string& text) {
@@ -107,8 +109,8 @@ std::shared_ptr<EmbeddedStore> EmbeddedStore::Open(const std::string& dataDir, s
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     if (error) {
-      *error = "rtdb: cannot open \"" + file + "\": " +
-               (store->_Db ? sqlite3_errmsg(store->_Db) : "out of memory");
+      *error = "rtdb: cannot open \"" + file +
+               "\": " + (store->_Db ? sqlite3_errmsg(store->_Db) : "out of memory");
     }
     return nullptr;
   }

@@ -1,5 +1,6 @@
 #pragma once
-// A location in the database tree: a list of keys from the root. "a/b" and "/a/b/" are the same path.
+// A location in the database tree: a list of keys from the root. "a/b" and "/a/b/" are the same
+// path.
 #include <optional>
 #include <string>
 #include <string_view>

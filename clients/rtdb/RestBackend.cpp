@@ -110,7 +110,8 @@ class RestBackend : public Backend, public ConditionalStore {
 
   void Patch(const Path& path, Value children, Task<Done> task) override {
     Submit(task, [this, path, children = std::move(children), task]() mutable {
-      HttpResponse r = _Session.Request("PATCH", Url(path, "", true), Dump(children), JsonHeaders());
+      HttpResponse r =
+          _Session.Request("PATCH", Url(path, "", true), Dump(children), JsonHeaders());
       EndWrite(r, "PATCH " + path.ToString(), task);
     });
   }
@@ -122,8 +123,8 @@ class RestBackend : public Backend, public ConditionalStore {
   }
 
   bool ReadTagged(const Path& path, TaggedValue& out, std::string* error) override {
-    HttpResponse r = _Session.Request("GET", Url(path, ""),
-                                      "", {"Accept: application/json", "X-Firebase-ETag: true"});
+    HttpResponse r = _Session.Request("GET", Url(path, ""), "",
+                                      {"Accept: application/json", "X-Firebase-ETag: true"});
     if (!ReadValue(r, "GET " + path.ToString(), out.value, error)) return false;
     if (r.etag.empty()) {
       if (error) *error = "GET " + path.ToString() + ": the server sent no ETag";
@@ -198,7 +199,8 @@ class RestBackend : public Backend, public ConditionalStore {
     std::vector<std::string> params;
     if (!orderBy.empty()) params.push_back("orderBy=" + PercentEncode(Dump(Value(orderBy))));
     if (silent) params.push_back("print=silent");
-    if (!_Options.accessToken.empty()) params.push_back("auth=" + PercentEncode(_Options.accessToken));
+    if (!_Options.accessToken.empty())
+      params.push_back("auth=" + PercentEncode(_Options.accessToken));
     for (size_t i = 0; i < params.size(); ++i) url += (i == 0 ? "?" : "&") + params[i];
     return url;
   }
@@ -309,10 +311,9 @@ class RestBackend : public Backend, public ConditionalStore {
       }
       if (!fatal && r.transportError.empty() && r.status >= 400 && r.status < 500 &&
           r.status != 408 && r.status != 429) {
-        fatal = DatabaseError{CodeForStatus(r.status), "rtdb: listener at " + where +
-                                                           ": the server answered " +
-                                                           std::to_string(r.status) + ": " +
-                                                           ServerReason(r)};
+        fatal = DatabaseError{CodeForStatus(r.status),
+                              "rtdb: listener at " + where + ": the server answered " +
+                                  std::to_string(r.status) + ": " + ServerReason(r)};
       }
       if (fatal) {
         eng::Log::Error(fatal->message);

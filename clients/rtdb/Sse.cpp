@@ -100,7 +100,7 @@ bool DecodeStreamEvent(const SseEvent& in, StreamEvent& out, std::string* error)
   }
   out.path = std::move(*path);
   bool ok = out.kind == StreamEventKind::Put ? Normalize(body["data"], out.data, &why)
-                                              : NormalizePatch(body["data"], out.data, &why);
+                                             : NormalizePatch(body["data"], out.data, &why);
   if (!ok) {
     if (error) *error = "event stream: " + why;
     return false;

@@ -42,8 +42,8 @@ enum class StreamEventKind { Put, Patch, KeepAlive, Cancel, AuthRevoked };
 
 struct StreamEvent {
   StreamEventKind kind = StreamEventKind::KeepAlive;
-  Path path;           // put and patch: where, relative to the listened location
-  Value data;          // put: normalized value (null deletes); patch: NormalizePatch form
+  Path path;            // put and patch: where, relative to the listened location
+  Value data;           // put: normalized value (null deletes); patch: NormalizePatch form
   std::string message;  // cancel: the server's reason
 };
 

@@ -54,7 +54,8 @@ class Task {
     std::lock_guard lock(_State->mutex);
     return _State->result;
   }
-  // Blocks until the task has ended or the time is up. Never call it on the task's own client thread.
+  // Blocks until the task has ended or the time is up. Never call it on the task's own client
+  // thread.
   bool Wait(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(_State->mutex);
     return _State->done.wait_for(lock, timeout, [&] { return _State->ended; });

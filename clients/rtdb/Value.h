@@ -2,19 +2,19 @@
 // Values of the real-time database: JSON with the hosted database's storage rules (no nulls, no
 // arrays, no empty objects), its child ordering, the sparse-array rule and the values' text form.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace rtdb {
 
-// A database value. Null means "no value". In the stored form, lists are objects keyed "0", "1", ...
+// A database value. Null means "no value". In the stored form, lists are objects keyed "0", "1",
+// ...
 using Value = nlohmann::json;
 
-// Text form of a value: integers in decimal, text as is, true/false, other numbers in their shortest
-// round-trip form, objects and lists as JSON. Null gives "".
+// Text form of a value: integers in decimal, text as is, true/false, other numbers in their
+// shortest round-trip form, objects and lists as JSON. Null gives "".
 std::string TextForm(const Value& value);
 
 // A key that is a 32-bit integer written canonically ("0", "-7", not "07", "+1" or "-0").

@@ -43,17 +43,18 @@ TEST_F(RtdbEmbedded, ListenerGetsTheCurrentValueThenEveryChangeOnItsClientThread
   Recorder rec;
   std::atomic<bool> onClientThread{false};
   Query query = board.OrderByChild("score");
-  ListenerHandle handle = query.ValueChanged([&, inner = rec.Listener()](const Query& q,
-                                                                          const ValueChangedEventArgs& e) {
-    onClientThread = db->Events()->IsCurrentThread();
-    inner(q, e);
-  });
+  ListenerHandle handle = query.ValueChanged(
+      [&, inner = rec.Listener()](const Query& q, const ValueChangedEventArgs& e) {
+        onClientThread = db->Events()->IsCurrentThread();
+        inner(q, e);
+      });
   ASSERT_TRUE(rec.WaitUntil([](auto& events) { return events.size() == 1; }));
   auto initial = rec.Events();
   const DataSnapshot* first = initial[0].Snapshot();
   ASSERT_NE(first, nullptr);
   std::vector<std::string> names;
-  for (const DataSnapshot& child : first->Children()) names.push_back(*child.Child("name").ValueText());
+  for (const DataSnapshot& child : first->Children())
+    names.push_back(*child.Child("name").ValueText());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b"}));
   EXPECT_TRUE(onClientThread);
 
@@ -113,7 +114,9 @@ TEST_F(RtdbEmbedded, AbortFailureOrUnstorableAnswerLeavesTheNodeAsItWas) {
       [](const MutableData&) { return TransactionResult::Abort("no room"); },
       [](const MutableData&) -> TransactionResult { throw std::runtime_error("boom"); },
       [](const MutableData&) { return TransactionResult::Success(J(R"({"a.b":1})")); },
-      [](const MutableData& d) { return TransactionResult::Success(d.GetValue()["keep"].get<std::string>()); },
+      [](const MutableData& d) {
+        return TransactionResult::Success(d.GetValue()["keep"].get<std::string>());
+      },
   };
   for (const TransactionStep& step : steps) {
     std::promise<std::pair<std::string, bool>> seen;
@@ -192,8 +195,8 @@ TEST_F(RtdbEmbedded, FolderLockedByAnotherUserIsAnError) {
   { OpenDb(); }  // creates the file
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open((_Dir.Path() + "/rtdb.sqlite3").c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
-                         nullptr),
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   auto db = OpenDb();
   auto task = Await(db->GetReference("x").SetValueAsync(1));
@@ -208,8 +211,8 @@ TEST_F(RtdbEmbedded, BadPathsFailTheirOperations) {
   EXPECT_FALSE(bad.IsValid());
   EXPECT_TRUE(Await(bad.SetValueAsync(1)).IsFaulted());
   EXPECT_TRUE(Await(bad.RunTransaction([](const MutableData&) {
-                     return TransactionResult::Abort();
-                   })).IsFaulted());
+                return TransactionResult::Abort();
+              })).IsFaulted());
   Recorder rec;
   db->GetReference("ok").OrderByChild("bad]").ValueChanged(rec.Listener());
   EXPECT_TRUE(rec.WaitForError());

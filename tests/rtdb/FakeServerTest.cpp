@@ -27,7 +27,8 @@ using test::Recorder;
 class FakeServer {
  public:
   // `index` counts connections from 0. The script may block in WaitForStop.
-  using Script = std::function<void(FakeServer& self, int fd, const std::string& request, int index)>;
+  using Script =
+      std::function<void(FakeServer& self, int fd, const std::string& request, int index)>;
 
   explicit FakeServer(Script script) : _Script(std::move(script)) {
     _Listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -173,7 +174,8 @@ TEST(RtdbFakeServer, TruncatedHugeAndStalledAnswersAreErrors) {
        "not JSON"},
       {"server error",
        [](FakeServer&, int fd) {
-         FakeServer::Send(fd, "HTTP/1.1 500 Oops\r\nContent-Length: 17\r\n\r\n{\"error\":\"down!\"}");
+         FakeServer::Send(fd,
+                          "HTTP/1.1 500 Oops\r\nContent-Length: 17\r\n\r\n{\"error\":\"down!\"}");
        },
        "down!"},
   };
@@ -183,7 +185,8 @@ TEST(RtdbFakeServer, TruncatedHugeAndStalledAnswersAreErrors) {
     auto started = std::chrono::steady_clock::now();
     auto get = Await(db->GetReference("x").GetValueAsync());
     ASSERT_TRUE(get.IsFaulted()) << c.name;
-    EXPECT_NE(get.Exception().find(c.expect), std::string::npos) << c.name << ": " << get.Exception();
+    EXPECT_NE(get.Exception().find(c.expect), std::string::npos)
+        << c.name << ": " << get.Exception();
     auto tx = Await(db->GetReference("x").RunTransaction(
         [](const MutableData&) { return TransactionResult::Success(1); }));
     EXPECT_TRUE(tx.IsFaulted()) << c.name;
@@ -211,13 +214,15 @@ TEST(RtdbFakeServer, StreamFollowsRedirectsAndResynchronisesAfterAuthRevoked) {
   FakeServer target([](FakeServer& self, int fd, const std::string& request, int index) {
     if (request.find("GET /x.json") != 0) return;
     if (index == 0) {
-      FakeServer::Send(fd, STREAM_HEAD + "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":1}}\n\n"
-                                         "event: auth_revoked\ndata: \"expired\"\n\n");
+      FakeServer::Send(fd, STREAM_HEAD +
+                               "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":1}}\n\n"
+                               "event: auth_revoked\ndata: \"expired\"\n\n");
       return;
     }
-    FakeServer::Send(fd, STREAM_HEAD + "event: keep-alive\ndata: null\n\n"
-                                       "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":2}}\n\n"
-                                       "event: patch\ndata: {\"path\":\"/\",\"data\":{\"b\":3}}\n\n");
+    FakeServer::Send(fd, STREAM_HEAD +
+                             "event: keep-alive\ndata: null\n\n"
+                             "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":2}}\n\n"
+                             "event: patch\ndata: {\"path\":\"/\",\"data\":{\"b\":3}}\n\n");
     self.WaitForStop();
   });
   FakeServer redirect([&](FakeServer&, int fd, const std::string&, int) {

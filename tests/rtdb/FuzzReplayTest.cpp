@@ -32,18 +32,27 @@ TEST(RtdbFuzzReplay, CorpusAndFixedMutations) {
   ASSERT_GE(seeds.size(), 5u);
   for (const std::string& s : seeds) Feed(s);
   std::mt19937 rng(20240611);
-  const std::string tokens[] = {"event: put\n", "event: patch\n", "data: ", "\n\n", "\r\n", "{",
-                                "}", "[", "]", "null", "\"path\":\"/a\"", ",", ":", "\"0\"", "-1"};
+  const std::string tokens[] = {
+      "event: put\n", "event: patch\n",  "data: ", "\n\n", "\r\n",  "{", "}", "[", "]",
+      "null",         "\"path\":\"/a\"", ",",      ":",    "\"0\"", "-1"};
   for (int i = 0; i < 3000; ++i) {
     std::string s = seeds[rng() % seeds.size()];
     int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
       size_t at = rng() % s.size();
       switch (rng() % 4) {
-        case 0: s[at] = static_cast<char>(rng()); break;
-        case 1: s.erase(at, 1 + rng() % 8); break;
-        case 2: s.insert(at, tokens[rng() % std::size(tokens)]); break;
-        case 3: s.insert(at, seeds[rng() % seeds.size()].substr(1, 40)); break;
+        case 0:
+          s[at] = static_cast<char>(rng());
+          break;
+        case 1:
+          s.erase(at, 1 + rng() % 8);
+          break;
+        case 2:
+          s.insert(at, tokens[rng() % std::size(tokens)]);
+          break;
+        case 3:
+          s.insert(at, seeds[rng() % seeds.size()].substr(1, 40));
+          break;
       }
     }
     Feed(s);

@@ -29,8 +29,8 @@ class RtdbRest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(StartServer({})); }
   bool StartServer(std::vector<std::string> extra, int port = 0) {
-    std::vector<std::string> args{"--port", std::to_string(port), "--data-dir", _Dir.Path() + "/db",
-                                  "--keepalive-ms", "200"};
+    std::vector<std::string> args{
+        "--port", std::to_string(port), "--data-dir", _Dir.Path() + "/db", "--keepalive-ms", "200"};
     args.insert(args.end(), extra.begin(), extra.end());
     return _Server.Start(args);
   }
@@ -112,15 +112,17 @@ TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {
       std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
       int32_t score = scores[2 * i + c];
       Database& db = c == 0 ? *a : *b;
-      submitted.emplace_back(name, db.GetReference("leaderboard").RunTransaction(
-                                       [name, score](const MutableData& current) {
-                                         return test::AddScoreStep(current, name, score, "Anonymous");
-                                       }));
+      submitted.emplace_back(
+          name,
+          db.GetReference("leaderboard").RunTransaction([name, score](const MutableData& current) {
+            return test::AddScoreStep(current, name, score, "Anonymous");
+          }));
     }
   }
   std::map<std::string, int32_t> scoreOf;
   for (int i = 0; i < EACH; ++i) {
-    for (int c = 0; c < 2; ++c) scoreOf["p" + std::to_string(c) + "-" + std::to_string(i)] = scores[2 * i + c];
+    for (int c = 0; c < 2; ++c)
+      scoreOf["p" + std::to_string(c) + "-" + std::to_string(i)] = scores[2 * i + c];
   }
   std::set<std::string> committed;
   for (auto& [name, task] : submitted) {
@@ -137,7 +139,8 @@ TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {
   ASSERT_EQ(board.size(), 25u);
   std::set<std::string> onBoard;
   for (const Value& entry : board) {
-    ASSERT_TRUE(entry.is_object() && entry["name"].is_string() && entry["score"].is_number_integer())
+    ASSERT_TRUE(entry.is_object() && entry["name"].is_string() &&
+                entry["score"].is_number_integer())
         << entry.dump();
     EXPECT_EQ(entry["score"].get<int32_t>(), scoreOf[entry["name"].get<std::string>()]);
     onBoard.insert(entry["name"].get<std::string>());
@@ -198,11 +201,11 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
     EXPECT_TRUE(body.is_object() && body["error"].is_string()) << answer.substr(0, 200);
   }
   // A request that never completes holds up nobody else.
-  std::string stalled = test::RawHttp(_Server.Port(), "GET /a.json HTTP/1.1\r\n",
-                                      std::chrono::milliseconds(300));
+  std::string stalled =
+      test::RawHttp(_Server.Port(), "GET /a.json HTTP/1.1\r\n", std::chrono::milliseconds(300));
   EXPECT_EQ(stalled, "");
-  std::string ok = test::RawHttp(_Server.Port(),
-                                 "GET /.json HTTP/1.1\r\nConnection: close\r\n\r\n");
+  std::string ok =
+      test::RawHttp(_Server.Port(), "GET /.json HTTP/1.1\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(test::StatusOf(ok), 200);
   EXPECT_EQ(test::BodyOf(ok), "null");
 }
@@ -214,14 +217,17 @@ TEST_F(RtdbRest, RulesFileLimitsOrderingToIndexedChildren) {
                               "rooms": {"$room": {".indexOn": "time"}}}})";
   ASSERT_TRUE(StartServer({"--rules", rules}));
   auto db = Open(ClientConfig());
-  Await(db->GetReference("leaderboard").SetValueAsync(J(R"([{"name":"a","score":2},{"name":"b","score":1}])")));
+  Await(db->GetReference("leaderboard")
+            .SetValueAsync(J(R"([{"name":"a","score":2},{"name":"b","score":1}])")));
   auto ordered = Await(db->GetReference("leaderboard").OrderByChild("score").GetValueAsync());
   ASSERT_FALSE(ordered.IsFaulted()) << ordered.Exception();
   EXPECT_EQ(ordered.Result()->Children().front().Key(), "1");
-  EXPECT_FALSE(Await(db->GetReference("rooms/r1").OrderByChild("time").GetValueAsync()).IsFaulted());
+  EXPECT_FALSE(
+      Await(db->GetReference("rooms/r1").OrderByChild("time").GetValueAsync()).IsFaulted());
   auto refused = Await(db->GetReference("leaderboard").OrderByChild("name").GetValueAsync());
   ASSERT_TRUE(refused.IsFaulted());
-  EXPECT_NE(refused.Exception().find("Index not defined"), std::string::npos) << refused.Exception();
+  EXPECT_NE(refused.Exception().find("Index not defined"), std::string::npos)
+      << refused.Exception();
   Recorder rec;
   db->GetReference("leaderboard").OrderByChild("name").ValueChanged(rec.Listener());
   ASSERT_TRUE(rec.WaitForError());

@@ -65,7 +65,8 @@ TEST(RtdbSse, DecodesTheDatabaseEvents) {
   EXPECT_EQ(ev.kind, StreamEventKind::Put);
   EXPECT_EQ(ev.path.ToString(), "/a/0");
   EXPECT_EQ(ev.data, Value::parse(R"({"0":1,"2":2})"));
-  ASSERT_TRUE(DecodeStreamEvent({"patch", R"({"path":"/","data":{"x/y":1,"z":null}})"}, ev, nullptr));
+  ASSERT_TRUE(
+      DecodeStreamEvent({"patch", R"({"path":"/","data":{"x/y":1,"z":null}})"}, ev, nullptr));
   EXPECT_EQ(ev.kind, StreamEventKind::Patch);
   ASSERT_TRUE(DecodeStreamEvent({"keep-alive", "null"}, ev, nullptr));
   EXPECT_EQ(ev.kind, StreamEventKind::KeepAlive);
@@ -76,10 +77,14 @@ TEST(RtdbSse, DecodesTheDatabaseEvents) {
   EXPECT_EQ(ev.kind, StreamEventKind::AuthRevoked);
 
   const SseEvent bad[] = {
-      {"put", "{not json"},           {"put", R"({"data":1})"},
-      {"put", R"({"path":5,"data":1})"}, {"put", R"({"path":"/a.b","data":1})"},
-      {"patch", R"({"path":"/","data":5})"}, {"put", R"({"path":"/","data":{"a$":1}})"},
-      {"bogus", "1"},                 {"", R"({"path":"/","data":1})"},
+      {"put", "{not json"},
+      {"put", R"({"data":1})"},
+      {"put", R"({"path":5,"data":1})"},
+      {"put", R"({"path":"/a.b","data":1})"},
+      {"patch", R"({"path":"/","data":5})"},
+      {"put", R"({"path":"/","data":{"a$":1}})"},
+      {"bogus", "1"},
+      {"", R"({"path":"/","data":1})"},
   };
   for (const SseEvent& e : bad) {
     std::string why;

@@ -43,9 +43,8 @@ ValueListener Recorder::Listener() {
   };
 }
 
-bool Recorder::WaitUntil(
-    const std::function<bool(const std::vector<ValueChangedEventArgs>&)>& pred,
-    std::chrono::milliseconds timeout) {
+bool Recorder::WaitUntil(const std::function<bool(const std::vector<ValueChangedEventArgs>&)>& pred,
+                         std::chrono::milliseconds timeout) {
   std::unique_lock lock(_Mutex);
   return _Changed.wait_for(lock, timeout, [&] { return pred(_Events); });
 }

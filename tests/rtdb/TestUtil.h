@@ -32,7 +32,8 @@ class Recorder {
   bool WaitUntil(const std::function<bool(const std::vector<ValueChangedEventArgs>&)>& pred,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits for a snapshot whose exported value equals `value`.
-  bool WaitForValue(const Value& value, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool WaitForValue(const Value& value,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool WaitForError(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::vector<ValueChangedEventArgs> Events();
   size_t Count();
@@ -45,7 +46,8 @@ class Recorder {
 
 // Waits for a task and returns it ended; fails the test on timeout.
 template <class T>
-const Task<T>& Await(const Task<T>& task, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+const Task<T>& Await(const Task<T>& task,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
   if (!task.Wait(timeout)) throw std::runtime_error("task did not end in time");
   return task;
 }

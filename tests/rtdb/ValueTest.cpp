@@ -26,8 +26,8 @@ std::vector<std::string> ChildKeys(const DataSnapshot& s) {
 
 TEST(RtdbOrder, KeysIntegersFirstNumericallyThenText) {
   DataSnapshot s("n", Stored(R"({"b":1,"10":1,"2":1,"-1":1,"a":1,"01":1,"1a":1,"2147483648":1})"));
-  EXPECT_EQ(ChildKeys(s), (std::vector<std::string>{"-1", "2", "10", "01", "1a", "2147483648",
-                                                     "a", "b"}));
+  EXPECT_EQ(ChildKeys(s),
+            (std::vector<std::string>{"-1", "2", "10", "01", "1a", "2147483648", "a", "b"}));
 }
 
 TEST(RtdbOrder, ByChildNullFalseTrueNumbersTextObjectsTiesByKey) {
@@ -37,7 +37,7 @@ TEST(RtdbOrder, ByChildNullFalseTrueNumbersTextObjectsTiesByKey) {
       "none":{"name":"x"}, "7":{"score":5}})"),
                  "score");
   EXPECT_EQ(ChildKeys(s), (std::vector<std::string>{"none", "f", "t", "neg", "half", "7", "five_a",
-                                                     "five_b", "txt", "obj"}));
+                                                    "five_b", "txt", "obj"}));
 }
 
 TEST(RtdbOrder, ByNestedChildAndListKeysNumerically) {
@@ -47,8 +47,8 @@ TEST(RtdbOrder, ByNestedChildAndListKeysNumerically) {
                  "s/v");
   EXPECT_EQ(ChildKeys(s).front(), "10");
   DataSnapshot byKey("l", s.Stored());
-  EXPECT_EQ(ChildKeys(byKey), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7",
-                                                         "8", "9", "10"}));
+  EXPECT_EQ(ChildKeys(byKey),
+            (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
 }
 
 TEST(RtdbValues, SparseArrayRuleOnRead) {
@@ -89,12 +89,18 @@ TEST(RtdbValues, NormalizeGivesStoredForm) {
   }
   Value deep = 1;
   for (int i = 0; i < 40; ++i) deep = Value{{"k", deep}};
-  const Value refused[] = {J(R"({"a.b":1})"), J(R"({"a/b":1})"), J(R"({"":1})"),
-                           J(R"({"$x":1})"), Value(std::nan("")), Value("\xff\xfe"), deep};
+  const Value refused[] = {J(R"({"a.b":1})"),
+                           J(R"({"a/b":1})"),
+                           J(R"({"":1})"),
+                           J(R"({"$x":1})"),
+                           Value(std::nan("")),
+                           Value("\xff\xfe"),
+                           deep};
   for (const Value& v : refused) {
     Value out;
     std::string why;
-    EXPECT_FALSE(Normalize(v, out, &why)) << v.dump(-1, ' ', false, Value::error_handler_t::replace);
+    EXPECT_FALSE(Normalize(v, out, &why))
+        << v.dump(-1, ' ', false, Value::error_handler_t::replace);
     EXPECT_FALSE(why.empty());
   }
 }
@@ -120,8 +126,15 @@ TEST(RtdbValues, TextForms) {
     Value v;
     const char* text;
   } cases[] = {
-      {42, "42"}, {-7, "-7"}, {"abc", "abc"}, {true, "true"}, {false, "false"}, {2.5, "2.5"},
-      {18446744073709551615ULL, "18446744073709551615"}, {Value(), ""}, {J("[1]"), "[1]"},
+      {42, "42"},
+      {-7, "-7"},
+      {"abc", "abc"},
+      {true, "true"},
+      {false, "false"},
+      {2.5, "2.5"},
+      {18446744073709551615ULL, "18446744073709551615"},
+      {Value(), ""},
+      {J("[1]"), "[1]"},
   };
   for (const Case& c : cases) EXPECT_EQ(TextForm(c.v), c.text);
   EXPECT_EQ(DataSnapshot("s", Stored("3.0")).ValueText(), "3");
@@ -138,12 +151,13 @@ TEST(RtdbTree, PutAndPatchAtPaths) {
     const char* after;
   } cases[] = {
       {"null", "put", "a/b", "1", R"({"a":{"b":1}})"},
-      {R"({"a":{"b":1}})", "put", "a/b", "null", "null"},                 // emptied parents go
+      {R"({"a":{"b":1}})", "put", "a/b", "null", "null"},  // emptied parents go
       {R"({"a":{"b":1},"c":2})", "put", "a/b", "null", R"({"c":2})"},
       {R"({"a":{"b":5}})", "put", "a/b/c", "1", R"({"a":{"b":{"c":1}}})"},  // a leaf becomes a node
-      {R"({"a":5})", "put", "a/b", "null", R"({"a":5})"},                 // nothing there to delete
+      {R"({"a":5})", "put", "a/b", "null", R"({"a":5})"},  // nothing there to delete
       {R"({"a":1})", "put", "", R"({"z":[1]})", R"({"z":{"0":1}})"},
-      {R"({"a":{"b":1,"x":3}})", "patch", "a", R"({"b":null,"c/d":2})", R"({"a":{"x":3,"c":{"d":2}}})"},
+      {R"({"a":{"b":1,"x":3}})", "patch", "a", R"({"b":null,"c/d":2})",
+       R"({"a":{"x":3,"c":{"d":2}}})"},
       {R"({"a":{"b":1}})", "patch", "a", R"({"b":null})", "null"},
       {"null", "patch", "", R"({"l":[{"n":"p"}]})", R"({"l":{"0":{"n":"p"}}})"},
   };
@@ -181,12 +195,18 @@ TEST(RtdbUrl, AddressesTokensAndEncoding) {
     const char* url;
     bool ok;
   } cases[] = {
-      {"https://db.example.com", true},   {"https://db.example.com:8443/", true},
-      {"http://127.0.0.1:9000", true},    {"http://localhost:1", true},
-      {"http://[::1]:80", true},          {"http://db.example.com", false},
-      {"http://10.0.0.2:80", false},      {"ftp://db.example.com", false},
-      {"https://user@db.example.com", false}, {"https://db.example.com/?auth=x", false},
-      {"db.example.com", false},          {"https://", false},
+      {"https://db.example.com", true},
+      {"https://db.example.com:8443/", true},
+      {"http://127.0.0.1:9000", true},
+      {"http://localhost:1", true},
+      {"http://[::1]:80", true},
+      {"http://db.example.com", false},
+      {"http://10.0.0.2:80", false},
+      {"ftp://db.example.com", false},
+      {"https://user@db.example.com", false},
+      {"https://db.example.com/?auth=x", false},
+      {"db.example.com", false},
+      {"https://", false},
   };
   for (const Case& c : cases) {
     DatabaseAddress a;

@@ -8,8 +8,8 @@ namespace {
 bool IsToken(const std::string& s) {
   if (s.empty()) return false;
   for (unsigned char c : s) {
-    if (!std::isalnum(c) && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) ==
-                                std::string_view::npos)
+    if (!std::isalnum(c) &&
+        std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
       return false;
   }
   return true;
@@ -17,7 +17,8 @@ bool IsToken(const std::string& s) {
 
 std::string Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return std::string(s);
 }
 
@@ -116,8 +117,8 @@ RequestParser::State RequestParser::Parse(std::string& buffer, HttpRequest& out)
     }
     length = std::stoull(lengthText);
     if (length > _MaxBodyBytes) {
-      return Fail(413, "the request body is larger than " + std::to_string(_MaxBodyBytes) +
-                           " bytes");
+      return Fail(413,
+                  "the request body is larger than " + std::to_string(_MaxBodyBytes) + " bytes");
     }
   }
   size_t bodyStart = end + sepLen;

@@ -9,8 +9,8 @@ namespace rtdb::server {
 
 struct HttpRequest {
   std::string method;
-  std::string target;   // "/a/b.json?orderBy=..."
-  std::string version;  // "HTTP/1.1"
+  std::string target;                          // "/a/b.json?orderBy=..."
+  std::string version;                         // "HTTP/1.1"
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
 

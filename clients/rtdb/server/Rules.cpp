@@ -60,8 +60,8 @@ bool Rules::Allows(const Path& path, const std::string& child) const {
     for (size_t i = 0; i < path.keys.size() && match; ++i) {
       match = index.pattern[i] == path.keys[i] || index.pattern[i][0] == '$';
     }
-    if (match && std::find(index.children.begin(), index.children.end(), wanted) !=
-                     index.children.end()) {
+    if (match &&
+        std::find(index.children.begin(), index.children.end(), wanted) != index.children.end()) {
       return true;
     }
   }

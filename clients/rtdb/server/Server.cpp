@@ -32,20 +32,34 @@ std::string Dump(const Value& v) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
   }
 }
 
@@ -53,7 +67,8 @@ const char* Reason(int status) {
 bool SameSecret(const std::string& given, const std::string& secret) {
   if (given.size() != secret.size() || secret.empty()) return false;
   unsigned char diff = 0;
-  for (size_t i = 0; i < secret.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
+  for (size_t i = 0; i < secret.size(); ++i)
+    diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
   return diff == 0;
 }
 
@@ -162,8 +177,8 @@ Value ExportPatch(const Value& patch) {
 }
 
 std::string EventText(const char* name, const Path& path, const Value& data) {
-  return std::string("event: ") + name + "\ndata: " +
-         Dump(Value{{"path", path.ToString()}, {"data", data}}) + "\n\n";
+  return std::string("event: ") + name +
+         "\ndata: " + Dump(Value{{"path", path.ToString()}, {"data", data}}) + "\n\n";
 }
 
 }  // namespace
@@ -238,8 +253,8 @@ void Session::Run() {
       }
       bool close = r.close || req.WantsClose();
       if (!SendResponse(r, close) || close) return;
-      deadline = Clock::now() + std::chrono::milliseconds(buffer.empty() ? o.idleTimeoutMs
-                                                                         : o.requestTimeoutMs);
+      deadline = Clock::now() +
+                 std::chrono::milliseconds(buffer.empty() ? o.idleTimeoutMs : o.requestTimeoutMs);
       continue;
     }
     pollfd fds[2] = {{_Fd, POLLIN, 0}, {_Server._StopFd, POLLIN, 0}};
@@ -440,8 +455,9 @@ bool Server::Start(std::string* error) {
   ::setsockopt(_Listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (_Listen < 0 || ::bind(_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(_Listen, 128) != 0) {
-    if (error) *error = std::string("cannot listen on ") + bind + ":" +
-                        std::to_string(_Options.port) + ": " + std::strerror(errno);
+    if (error)
+      *error = std::string("cannot listen on ") + bind + ":" + std::to_string(_Options.port) +
+               ": " + std::strerror(errno);
     if (_Listen >= 0) ::close(_Listen);
     _Listen = -1;
     return false;
@@ -497,9 +513,10 @@ void Server::AcceptLoop() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (_Active.load() >= _Options.maxConnections) {
       const std::string body = "{\"error\": \"too many connections\"}";
-      const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-                               "Content-Length: " + std::to_string(body.size()) +
-                               "\r\nConnection: close\r\n\r\n" + body;
+      const std::string busy =
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
       ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
       (void)ignored;
       ::close(fd);

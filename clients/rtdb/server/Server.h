@@ -27,10 +27,10 @@ struct ServerOptions {
   size_t maxHeaderBytes = 16u << 10;
   size_t maxBodyBytes = 16u << 20;
   int maxConnections = 256;
-  int keepAliveMs = 30000;      // an event stream's keep-alive period
-  int idleTimeoutMs = 60000;    // a connection waiting for its next request
+  int keepAliveMs = 30000;       // an event stream's keep-alive period
+  int idleTimeoutMs = 60000;     // a connection waiting for its next request
   int requestTimeoutMs = 10000;  // a request being received
-  int sendTimeoutMs = 10000;    // a client that does not read
+  int sendTimeoutMs = 10000;     // a client that does not read
 };
 
 class Server {
