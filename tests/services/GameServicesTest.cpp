@@ -1,0 +1,268 @@
+// The desktop game-services client (sign-in, a stable player id, achievements and best scores in
+// SQLite) and GPGSManager on top of it (once per process, the name reaching Game on the main
+// thread, the quiz hooks).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+
+#include "clients/gameservices/DesktopGameServices.h"
+#include "engine/Log.h"
+#include "engine/Templates.h"
+#include "engine/World.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/store/SqlitePrefs.h"
+#include "game/services/GPGSIds.h"
+#include "game/services/GPGSManager.h"
+#include "game/state/Game.h"
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vt_gs_XXXXXX";
+    path = mkdtemp(pattern) ? pattern : "";
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+// Runs a call with a completion callback and waits for its answer.
+bool Await(const std::function<void(std::function<void(bool)>)>& call) {
+  std::promise<bool> p;
+  auto f = p.get_future();
+  call([&p](bool ok) { p.set_value(ok); });
+  return f.get();
+}
+
+gs::Screen Captured(gs::DesktopClient& client, bool achievements, const std::shared_ptr<gs::Screen>& slot) {
+  if (achievements) client.ShowAchievementsUI();
+  else client.ShowLeaderboardUI();
+  client.Flush();
+  return *slot;
+}
+
+struct ClientFixture : ::testing::Test {
+  std::unique_ptr<gs::DesktopClient> Make(const std::string& name) {
+    gs::DesktopConfig c;
+    c.dataDir = dir.path;
+    c.playerName = name;
+    c.achievements = {{"ach.level1", "Level 1"}, {"ach.level5", "Level 5"}};
+    c.leaderboards = {{"board", "Velmora Tazuline"}};
+    c.presenter = [slot = screen](const gs::Screen& s) { *slot = s; };
+    return std::make_unique<gs::DesktopClient>(c);
+  }
+  TempDir dir;
+  std::shared_ptr<gs::Screen> screen = std::make_shared<gs::Screen>();
+};
+
+TEST_F(ClientFixture, SignInNeedsANameAndKeepsOneIdPerName) {
+  std::string firstId;
+  {
+    auto client = Make("  Mika ");
+    client->Initialize();
+    ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
+    EXPECT_EQ(client->UserName(), "Mika");
+    firstId = client->UserId();
+    EXPECT_EQ(firstId.size(), 20u);
+  }
+  {
+    auto again = Make("Mika");
+    ASSERT_TRUE(Await([&](auto done) { again->Authenticate(done); }));
+    EXPECT_EQ(again->UserId(), firstId) << "the id is kept in the data folder";
+  }
+  {
+    auto other = Make("Sora");
+    ASSERT_TRUE(Await([&](auto done) { other->Authenticate(done); }));
+    EXPECT_NE(other->UserId(), firstId);
+  }
+  for (const char* bad : {"", "   ", "tab\there"}) {
+    auto anonymous = Make(bad);
+    EXPECT_FALSE(Await([&](auto done) { anonymous->Authenticate(done); })) << "name '" << bad << "'";
+    EXPECT_EQ(anonymous->UserId(), "");
+  }
+}
+
+TEST_F(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
+  {
+    auto client = Make("Mika");
+    // Before sign-in nothing is kept.
+    EXPECT_FALSE(Await([&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
+    EXPECT_NE(Captured(*client, true, screen).note.find("Not signed in"), std::string::npos);
+    ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
+    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
+    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level5", 40.0, done); }));
+    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level1", 10.0, done); }));  // never goes back
+    EXPECT_TRUE(Await([&](auto done) { client->ReportScore(12, "board", done); }));
+    EXPECT_TRUE(Await([&](auto done) { client->ReportScore(7, "board", done); }));
+    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.secret", 100.0, done); }));
+  }
+  auto client = Make("Mika");
+  ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
+  gs::Screen a = Captured(*client, true, screen);
+  EXPECT_EQ(a.kind, gs::Screen::Kind::Achievements);
+  ASSERT_EQ(a.rows.size(), 3u);
+  EXPECT_EQ(a.rows[0].title, "Level 1");
+  EXPECT_TRUE(a.rows[0].achieved);
+  EXPECT_EQ(a.rows[0].detail, "Unlocked");
+  EXPECT_FALSE(a.rows[1].achieved);
+  EXPECT_EQ(a.rows[1].detail, "40%");
+  EXPECT_EQ(a.rows[2].title, "ach.secret") << "reports outside the catalogue are still listed";
+  gs::Screen b = Captured(*client, false, screen);
+  ASSERT_EQ(b.rows.size(), 1u);
+  EXPECT_EQ(b.rows[0].detail, "Best 12");
+
+  // Another player on the same machine starts empty.
+  auto sora = Make("Sora");
+  ASSERT_TRUE(Await([&](auto done) { sora->Authenticate(done); }));
+  EXPECT_FALSE(Captured(*sora, true, screen).rows[0].achieved);
+  EXPECT_EQ(Captured(*sora, false, screen).rows[0].detail, "No score yet");
+}
+
+TEST_F(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
+  {
+    std::ofstream f(dir.path + "/gameservices.sqlite", std::ios::binary);
+    f << "this is not a database, just some bytes that are long enough to be read as a header....";
+  }
+  eng::Log::Clear();
+  auto client = Make("Mika");
+  EXPECT_FALSE(Await([&](auto done) { client->Authenticate(done); }));
+  bool logged = false;
+  for (const auto& line : eng::Log::Lines())
+    logged |= line.level == eng::LogLevel::Error && line.text.find("gameservices.sqlite") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(Await([&](auto done) { client->ReportScore(3, "board", done); }));
+}
+
+// GPGSManager on a World, with the desktop client installed as the shared client.
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Templates::RegisterScreen("GsTest.Home", [](eng::World& w) { w.Create("GPGSManager")->AddComponent<GPGSManager>(); });
+    eng::Templates::RegisterScreen("GsTest.Other", [](eng::World& w) { w.Create("Other"); });
+    prefs = eng::OpenSqlitePrefs(dir.path);
+    world = std::make_unique<eng::World>(backend, *prefs);
+    eng::Log::Clear();
+  }
+  void TearDown() override {
+    GPGSManager::Shutdown();
+    client.reset();
+    gs::SetClient(nullptr);
+    world.reset();
+    GPGSManager::ResetForTesting();
+    Game::ResetForTesting();
+  }
+  void Install(const std::string& name) {
+    gs::DesktopConfig c;
+    c.dataDir = dir.path;
+    c.playerName = name;
+    for (const auto& id : GPGSIds::All())
+      (id.leaderboard ? c.leaderboards : c.achievements).push_back({*id.value, id.name});
+    c.presenter = [slot = screen](const gs::Screen& s) { *slot = s; };
+    client = std::make_shared<gs::DesktopClient>(c);
+    gs::SetClient(client);
+  }
+  bool Unlocked(const std::string& name) {
+    client->ShowAchievementsUI();
+    client->Flush();
+    for (const auto& row : screen->rows)
+      if (row.title == name) return row.achieved;
+    return false;
+  }
+  std::string Best() {
+    client->ShowLeaderboardUI();
+    client->Flush();
+    return screen->rows.empty() ? "" : screen->rows[0].detail;
+  }
+
+  TempDir dir;
+  eng::HeadlessBackend backend;
+  std::unique_ptr<eng::IPrefs> prefs;
+  std::unique_ptr<eng::World> world;
+  std::shared_ptr<gs::DesktopClient> client;
+  std::shared_ptr<gs::Screen> screen = std::make_shared<gs::Screen>();
+};
+
+TEST_F(ManagerTest, SignedInNameReachesGameOnTheMainThreadOncePerProcess) {
+  Install("Mika");
+  world->LoadScreen("GsTest.Home");
+  EXPECT_TRUE(Game::instance()->GetGPGSInit()) << "set without waiting for the sign-in";
+  ASSERT_NE(GPGSManager::instance(), nullptr);
+  client->Flush();
+  EXPECT_EQ(Game::instance()->_Username.Get(), "Anonymous") << "only the main thread writes Game";
+  world->Frame();
+  EXPECT_EQ(Game::instance()->_Username.Get(), "Mika");
+  EXPECT_EQ(Game::instance()->_UserId.Get(), client->UserId());
+
+  // The home screen again: no second set-up, no second sign-in; the shared instance outlives it.
+  GPGSManager* shared = GPGSManager::instance();
+  world->LoadScreen("GsTest.Other");
+  world->Frame();
+  world->LoadScreen("GsTest.Home");
+  world->Frame();
+  client->Flush();
+  world->Frame();
+  EXPECT_EQ(GPGSManager::instance(), shared);
+  int signIns = 0;
+  for (const auto& line : eng::Log::Lines()) signIns += line.text == "[gameservices] signed in as Mika";
+  EXPECT_EQ(signIns, 1);
+}
+
+TEST_F(ManagerTest, DeclinedSignInLeavesThePlayerAnonymous) {
+  Install("");
+  world->LoadScreen("GsTest.Home");
+  client->Flush();
+  world->Frame();
+  world->Frame();
+  EXPECT_EQ(Game::instance()->_Username.Get(), "Anonymous");
+  EXPECT_TRUE(Game::instance()->_UserId.Empty());
+  // The screens are still requested from the client.
+  screen->title.clear();
+  GPGSManager::Shared().ShowLeaderboardUI();
+  client->Flush();
+  EXPECT_EQ(screen->title, "Leaderboards");
+}
+
+TEST_F(ManagerTest, QuizHooksUnlockLevelsAndHintsAndReportTheSolvedCount) {
+  Install("Mika");
+  world->LoadScreen("GsTest.Home");
+  client->Flush();
+  world->Frame();
+
+  GPGSManager::OnWordSolved(0);
+  EXPECT_TRUE(Unlocked("achievement_level_1"));
+  EXPECT_FALSE(Unlocked("achievement_level_5"));
+  EXPECT_EQ(Best(), "Best 1");
+  GPGSManager::OnWordSolved(9);
+  EXPECT_TRUE(Unlocked("achievement_level_5"));
+  EXPECT_TRUE(Unlocked("achievement_level_10"));
+  EXPECT_FALSE(Unlocked("achievement_level_50"));
+  EXPECT_EQ(Best(), "Best 10");
+  GPGSManager::OnWordSolved(49);
+  EXPECT_TRUE(Unlocked("achievement_level_50"));
+
+  EXPECT_FALSE(Unlocked("achievement_removed"));
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::RemoveLetter);
+  EXPECT_TRUE(Unlocked("achievement_removed"));
+  EXPECT_FALSE(Unlocked("achievement_exposed"));
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::RevealLetter);
+  EXPECT_TRUE(Unlocked("achievement_exposed"));
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::SolveQuiz);
+  EXPECT_TRUE(Unlocked("achievement_solved_it"));
+}
+
+TEST_F(ManagerTest, NothingIsPostedAfterShutdown) {
+  Install("Mika");
+  world->LoadScreen("GsTest.Home");
+  GPGSManager::Shutdown();
+  client->Flush();
+  world->Frame();
+  EXPECT_EQ(Game::instance()->_Username.Get(), "Anonymous");
+  EXPECT_FALSE(GPGSManager::PostToMain([] {}));
+}
+
+}  // namespace
