@@ -1,5 +1,6 @@
 // The mixer on SDL's dummy audio driver (real channels, real time), and the silent fallback.
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -90,4 +91,35 @@ TEST_F(SdlTest, WithoutAnAudioDeviceTheGameRunsSilentlyOnTheClock) {
   EXPECT_TRUE(audio.IsPlaying(loop));
   audio.Stop(loop);
   EXPECT_FALSE(audio.IsPlaying(loop));
+}
+
+TEST_F(SdlTest, PlaysAskedForWhileTheDeviceOpensStartOnceItIsOpen) {
+  std::promise<void> go;
+  std::shared_future<void> opened = go.get_future().share();
+  SdlAudio audio(assets.string(), [opened] { opened.wait(); });
+  EXPECT_TRUE(audio.Opening());
+  auto music = audio.LoadClip("Sounds/long");
+  auto click = audio.LoadClip("Sounds/short");
+  if (!music || !click) go.set_value();
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(click, nullptr);
+  EXPECT_NEAR(music->length, 5.0f, 0.01f) << "read from the header while the device opens";
+  int loop = audio.Play(*music, 0.3f, true);
+  int over = audio.Play(*click, 1, false);
+  int stopped = audio.Play(*music, 1, true);
+  audio.Stop(stopped);
+  EXPECT_TRUE(audio.IsPlaying(loop));
+  EXPECT_TRUE(audio.IsPlaying(over));
+  EXPECT_FALSE(audio.IsPlaying(stopped));
+  Sleep(400);  // the click is over before the device is ready
+  go.set_value();
+  ASSERT_TRUE(audio.HasDevice());
+  EXPECT_TRUE(audio.IsPlaying(loop)) << "the held music started on a channel";
+  EXPECT_FALSE(audio.IsPlaying(over));
+  EXPECT_FALSE(audio.IsPlaying(stopped));
+  audio.Stop(loop);
+  EXPECT_FALSE(audio.IsPlaying(loop));
+  int again = audio.Play(*click, 1, false);
+  EXPECT_NE(again, 0);
+  EXPECT_TRUE(audio.IsPlaying(again)) << "a clip loaded before the device opened plays decoded";
 }

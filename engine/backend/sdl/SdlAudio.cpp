@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -13,61 +14,129 @@
 namespace eng::sdl {
 
 namespace {
+
 int MixVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+// A clip's sound: the WAV file's bytes until the device is open, then the decoded chunk.
+struct ClipData {
+  std::string file;
+  std::vector<char> bytes;
+  Mix_Chunk* chunk = nullptr;
+  bool failed = false;
+  std::string error;
+  ~ClipData() {
+    if (chunk) Mix_FreeChunk(chunk);  // safe also after the device closed
+  }
+  // Decodes for the open device; false when the mixer cannot read it (the reason is kept).
+  bool Decode() {
+    if (chunk) return true;
+    if (failed) return false;
+    // The stream is closed here, not by the mixer: some of its error paths forget to.
+    SDL_RWops* rw = bytes.empty() ? SDL_RWFromFile(file.c_str(), "rb")
+                                  : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    if (!chunk) {
+      failed = true;
+      error = rw ? Mix_GetError() : SDL_GetError();
+    }
+    return chunk != nullptr;
+  }
+};
+
 }  // namespace
 
-SdlAudio::SdlAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Info(std::string("[audio] no audio device (") + SDL_GetError() + "); running silently");
-    return;
-  }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
-    Log::Info(std::string("[audio] no audio device (") + Mix_GetError() + "); running silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  Uint16 format = 0;
-  Mix_QuerySpec(&frequency_, &format, &channelsPerFrame_);
-  bytesPerSample_ = SDL_AUDIO_BITSIZE(format) / 8;
-  open_ = true;
-  channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(INITIAL_CHANNELS)), 0);
+SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen) : assetDir_(std::move(assetDir)) {
+  opener_ = std::thread([this, beforeOpen = std::move(beforeOpen)] {
+    if (beforeOpen) beforeOpen();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      openError_ = SDL_GetError();
+    } else if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+      openError_ = Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      openOk_ = true;
+    }
+    SDL_TLSCleanup();  // SDL's per-thread error buffer of this (non-SDL) thread
+    opened_.store(true);
+  });
 }
 
 SdlAudio::~SdlAudio() {
-  if (!open_) return;
+  Settle(true);
+  if (state_ != State::Open) return;
   Mix_HaltChannel(-1);
   // Clips the game still holds free their chunks later; Mix_FreeChunk is safe after closing.
   clips_.clear();
+  timed_.clear();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool SdlAudio::HasDevice() {
+  Settle(true);
+  return state_ == State::Open;
+}
+
+void SdlAudio::Settle(bool wait) {
+  if (state_ != State::Opening || (!wait && !opened_.load())) return;
+  opener_.join();
+  if (!openOk_) {
+    Log::Info("[audio] no audio device (" + openError_ + "); running silently");
+    state_ = State::Silent;
+    return;
+  }
+  state_ = State::Open;
+  Uint16 format = 0;
+  Mix_QuerySpec(&frequency_, &format, &channelsPerFrame_);
+  bytesPerSample_ = SDL_AUDIO_BITSIZE(format) / 8;
+  channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(INITIAL_CHANNELS)), 0);
+  // Plays asked for while the device opened start now, unless a one-shot is already over.
+  const uint64_t now = SDL_GetTicks64();
+  auto pending = std::move(timed_);
+  timed_.clear();
+  for (auto& [voice, t] : pending) {
+    if (!t.loop && now >= t.endsAt) continue;
+    auto* data = static_cast<ClipData*>(t.data.get());
+    if (!data->Decode()) {
+      Log::Error("[audio] cannot decode " + data->file + ": " + data->error);
+      continue;
+    }
+    int ch = StartOnChannel(data->file, data->chunk, t.volume, t.loop);
+    if (ch >= 0) channelVoice_[static_cast<size_t>(ch)] = voice;
+  }
+}
+
 std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& path) {
+  Settle(false);
   if (auto it = clips_.find(path); it != clips_.end()) return it->second;
   if (path.empty() || assetDir_.empty()) return nullptr;
-  const std::string file = assetDir_ + "/" + path + ".wav";
+  auto data = std::make_shared<ClipData>();
+  data->file = assetDir_ + "/" + path + ".wav";
   auto clip = std::make_shared<AudioClip>();
   clip->path = path;
-  if (open_) {
-    // The stream is closed here, not by the mixer: some of its error paths forget to.
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!chunk) {
-      Log::Error("[audio] cannot load clip '" + path + "' from " + file + ": " + Mix_GetError());
+  if (state_ == State::Open) {
+    if (!data->Decode()) {
+      Log::Error("[audio] cannot load clip '" + path + "' from " + data->file + ": " + data->error);
       return nullptr;
     }
     const int frameBytes = frequency_ * channelsPerFrame_ * bytesPerSample_;
-    clip->length = frameBytes > 0 ? static_cast<float>(chunk->alen) / static_cast<float>(frameBytes) : 0;
-    clip->data = std::shared_ptr<Mix_Chunk>(chunk, Mix_FreeChunk);
+    clip->length = frameBytes > 0 ? static_cast<float>(data->chunk->alen) / static_cast<float>(frameBytes) : 0;
   } else {
-    float length = WavLength(file);
+    float length = WavLength(data->file);
     if (length < 0) {
-      Log::Error("[audio] cannot load clip '" + path + "' from " + file + ": missing or not a WAV");
+      Log::Error("[audio] cannot load clip '" + path + "' from " + data->file + ": missing or not a WAV");
       return nullptr;
     }
     clip->length = length;
+    if (state_ == State::Opening) {
+      std::ifstream in(data->file, std::ios::binary);
+      data->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
   }
+  clip->data = data;
   clips_[path] = clip;
   return clip;
 }
@@ -83,20 +152,8 @@ int SdlAudio::ChannelOf(int voice) const {
   return it == channelVoice_.end() ? -1 : static_cast<int>(it - channelVoice_.begin());
 }
 
-int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
-  if (!open_) {
-    int voice = NextVoice();
-    uint64_t now = SDL_GetTicks64();
-    silent_[voice] = {now + static_cast<uint64_t>(clip.length * 1000.0f), loop};
-    // Keep the record bounded: finished one-shot plays are forgotten.
-    std::erase_if(silent_, [now](const auto& kv) { return !kv.second.loop && kv.second.endsAt < now; });
-    return voice;
-  }
-  auto* chunk = static_cast<Mix_Chunk*>(clip.data.get());
-  if (!chunk) {
-    Log::Error("[audio] clip '" + clip.path + "' has no sound data");
-    return 0;
-  }
+int SdlAudio::StartOnChannel(const std::string& path, void* chunkPtr, float volume, bool loop) {
+  auto* chunk = static_cast<Mix_Chunk*>(chunkPtr);
   int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0 && static_cast<int>(channelVoice_.size()) < MAX_CHANNELS) {
     int grown = Mix_AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
@@ -104,25 +161,49 @@ int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
     channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   }
   if (channel < 0) {
-    Log::Error("[audio] cannot play '" + clip.path + "': " + Mix_GetError());
-    return 0;
+    Log::Error("[audio] cannot play " + path + ": " + Mix_GetError());
+    return -1;
   }
   if (static_cast<size_t>(channel) >= channelVoice_.size()) channelVoice_.resize(static_cast<size_t>(channel) + 1, 0);
   Mix_Volume(channel, MixVolume(volume));
+  return channel;
+}
+
+int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
+  Settle(false);
+  auto* data = static_cast<ClipData*>(clip.data.get());
+  if (!data) {
+    Log::Error("[audio] clip '" + clip.path + "' has no sound data");
+    return 0;
+  }
+  if (state_ != State::Open) {
+    int voice = NextVoice();
+    const uint64_t now = SDL_GetTicks64();
+    // Finished one-shots are forgotten, which keeps the record bounded.
+    std::erase_if(timed_, [now](const auto& kv) { return !kv.second.loop && kv.second.endsAt <= now; });
+    timed_[voice] = {clip.data, volume, now, now + static_cast<uint64_t>(clip.length * 1000.0f), loop};
+    return voice;
+  }
+  if (!data->Decode()) {
+    Log::Error("[audio] cannot play '" + clip.path + "': " + data->error);
+    return 0;
+  }
+  int channel = StartOnChannel(data->file, data->chunk, volume, loop);
+  if (channel < 0) return 0;
   int voice = NextVoice();
   channelVoice_[static_cast<size_t>(channel)] = voice;
   return voice;
 }
 
 void SdlAudio::SetVolume(int voice, float volume) {
+  Settle(false);
+  if (auto it = timed_.find(voice); it != timed_.end()) it->second.volume = volume;
   if (int ch = ChannelOf(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
 }
 
 void SdlAudio::Stop(int voice) {
-  if (!open_) {
-    silent_.erase(voice);
-    return;
-  }
+  Settle(false);
+  timed_.erase(voice);
   if (int ch = ChannelOf(voice); ch >= 0) {
     Mix_HaltChannel(ch);
     channelVoice_[static_cast<size_t>(ch)] = 0;
@@ -130,10 +211,9 @@ void SdlAudio::Stop(int voice) {
 }
 
 bool SdlAudio::IsPlaying(int voice) {
-  if (!open_) {
-    auto it = silent_.find(voice);
-    return it != silent_.end() && (it->second.loop || SDL_GetTicks64() < it->second.endsAt);
-  }
+  Settle(false);
+  if (auto it = timed_.find(voice); it != timed_.end())
+    return it->second.loop || SDL_GetTicks64() < it->second.endsAt;
   int ch = ChannelOf(voice);
   return ch >= 0 && Mix_Playing(ch) != 0;
 }

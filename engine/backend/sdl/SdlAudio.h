@@ -1,12 +1,20 @@
 #pragma once
-// The desktop mixer on SDL2_mixer: clips are "<assets>/<path>.wav" decoded to Mix_Chunk and
-// cached; each play takes a channel of its own (the channel count grows when all are busy).
-// A voice id names one play: a stale id never reaches a channel reused by a later play. Without
-// an audio device it logs once and keeps time silently, so IsPlaying still ends with the clip.
+// The desktop mixer on SDL2_mixer: clips are "<assets>/<path>.wav", cached; each play takes a
+// channel of its own (the channel count grows when all are busy). A voice id names one play: a
+// stale id never reaches a channel reused by a later play.
+//
+// The device opens on a worker thread, so a slow or absent sound system never delays the first
+// frame. Until it is open, clips keep their file bytes (length read from the WAV header) and
+// plays are held as pending voices: they start when the device is ready (one-shots only if not
+// over by then). Without a device it logs once and keeps time silently, so IsPlaying still ends
+// with the clip. All calls are made on the main thread.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Audio.h"
@@ -15,7 +23,8 @@ namespace eng::sdl {
 
 class SdlAudio : public IAudio {
  public:
-  explicit SdlAudio(std::string assetDir);
+  // `beforeOpen` runs on the worker before the device is opened (tests hold the opening with it).
+  explicit SdlAudio(std::string assetDir, std::function<void()> beforeOpen = nullptr);
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
@@ -26,26 +35,37 @@ class SdlAudio : public IAudio {
   void Stop(int voice) override;
   bool IsPlaying(int voice) override;
 
-  bool HasDevice() const { return open_; }
+  // Waits for the opening to finish; true when a device is open.
+  bool HasDevice();
+  bool Opening() const { return opener_.joinable() && !opened_.load(); }
   int Channels() const { return static_cast<int>(channelVoice_.size()); }
 
   static constexpr int INITIAL_CHANNELS = 32;
   static constexpr int MAX_CHANNELS = 512;
 
  private:
-  struct Silent {  // a play kept by the clock when there is no device
-    uint64_t endsAt;
+  struct Timed {  // a play kept by the clock: pending on the device, or silent without one
+    std::shared_ptr<void> data;
+    float volume;
+    uint64_t startedAt, endsAt;
     bool loop;
   };
+  enum class State { Opening, Open, Silent };
+  void Settle(bool wait);
   int NextVoice();
   int ChannelOf(int voice) const;
+  int StartOnChannel(const std::string& path, void* data, float volume, bool loop);
 
   std::string assetDir_;
-  bool open_ = false;
+  State state_ = State::Opening;
+  std::thread opener_;
+  std::atomic<bool> opened_{false};
+  bool openOk_ = false;  // written by the worker before opened_
+  std::string openError_;
   int frequency_ = 0, channelsPerFrame_ = 0, bytesPerSample_ = 0;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
   std::vector<int> channelVoice_;  // channel -> the voice that last played on it
-  std::map<int, Silent> silent_;
+  std::map<int, Timed> timed_;     // pending or silent voices
   int lastVoice_ = 0;
 };
 
