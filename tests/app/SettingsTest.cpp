@@ -1,0 +1,155 @@
+// The settings file: defaults, every key read, one clear error per bad key, a broken file, the
+// token from the environment, and the token never appearing in any message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/Services.h"
+#include "app/Settings.h"
+#include "game/services/GPGSIds.h"
+
+namespace {
+
+bool Mentions(const std::vector<std::string>& errors, const std::string& text) {
+  for (const auto& e : errors)
+    if (e.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Settings, MissingFileGivesTheDocumentedDefaults) {
+  SettingsResult r = LoadSettings("/nonexistent/settings.json", nullptr);
+  EXPECT_FALSE(r.fileFound);
+  EXPECT_TRUE(r.errors.empty());
+  const Settings& s = r.settings;
+  EXPECT_EQ(s.storeHost, "https://play.google.com");
+  EXPECT_EQ(s.packageName, "com.velmoratazuline.quiz");
+  EXPECT_EQ(s.developerId, "Velmora+Tazuline+Studio");
+  EXPECT_EQ(s.databaseUrl, "");
+  EXPECT_EQ(s.databaseToken, "");
+  EXPECT_EQ(s.rewardedVideoAdUnitId, "velmora-tazuline-rewarded-video");
+  EXPECT_EQ(s.playerName, "");
+  EXPECT_FALSE(s.demoAds);
+  EXPECT_EQ(s.reachability, ReachabilityMode::Auto);
+  ASSERT_EQ(s.gameServicesIds.size(), 8u);
+  EXPECT_EQ(s.gameServicesIds.at("leaderboard_velmora_tazuline"), GPGSIds::leaderboard_velmora_tazuline);
+}
+
+TEST(Settings, EveryKeyIsRead) {
+  SettingsResult r = ParseSettings(R"({
+    "store_host": "https://store.example",
+    "package_name": "com.example.quiz",
+    "developer_id": "Example Studio",
+    "database_url": "https://db.example",
+    "database_token": "tok",
+    "rewarded_video_ad_unit_id": "unit-1",
+    "game_services_ids": {"achievement_level_1": "CgkIabcdefghijEAIQAA"},
+    "player_name": "Mika",
+    "demo_ads": true,
+    "reachability": "none"
+  })", "test.json");
+  EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+  const Settings& s = r.settings;
+  EXPECT_EQ(s.storeHost, "https://store.example");
+  EXPECT_EQ(s.packageName, "com.example.quiz");
+  EXPECT_EQ(s.developerId, "Example Studio");
+  EXPECT_EQ(s.databaseUrl, "https://db.example");
+  EXPECT_EQ(s.databaseToken, "tok");
+  EXPECT_EQ(s.rewardedVideoAdUnitId, "unit-1");
+  EXPECT_EQ(s.gameServicesIds.at("achievement_level_1"), "CgkIabcdefghijEAIQAA");
+  EXPECT_EQ(s.gameServicesIds.at("achievement_level_5"), GPGSIds::achievement_level_5) << "others keep their default";
+  EXPECT_EQ(s.playerName, "Mika");
+  EXPECT_TRUE(s.demoAds);
+  EXPECT_EQ(s.reachability, ReachabilityMode::None);
+  EXPECT_EQ(ParseSettings(R"({"reachability": "local"})", "t").settings.reachability, ReachabilityMode::Local);
+}
+
+TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
+  struct Case {
+    const char* json;
+    const char* key;
+  } cases[] = {
+      {R"({"store_host": "ftp://store.example"})", "store_host"},
+      {R"({"store_host": 7})", "store_host"},
+      {R"({"package_name": ""})", "package_name"},
+      {R"({"demo_ads": "yes"})", "demo_ads"},
+      {R"({"reachability": "sometimes"})", "reachability"},
+      {R"({"player_name": "line\nbreak"})", "player_name"},
+      {R"({"game_services_ids": {"achievement_level_1": ""}})", "game_services_ids.achievement_level_1"},
+      {R"({"game_services_ids": {"achievement_level_99": "x"}})", "game_services_ids.achievement_level_99"},
+      {R"({"game_services_ids": []})", "game_services_ids"},
+      {R"({"databse_url": "https://typo.example"})", "databse_url"},
+  };
+  const Settings defaults = DefaultSettings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    SettingsResult r = ParseSettings(c.json, "settings.json");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_TRUE(Mentions(r.errors, std::string("'") + c.key + "'")) << r.errors[0];
+    EXPECT_TRUE(Mentions(r.errors, "settings.json"));
+    EXPECT_EQ(r.settings.storeHost, defaults.storeHost);
+    EXPECT_EQ(r.settings.packageName, defaults.packageName);
+    EXPECT_EQ(r.settings.demoAds, defaults.demoAds);
+    EXPECT_EQ(r.settings.reachability, defaults.reachability);
+    EXPECT_EQ(r.settings.playerName, "");
+    EXPECT_EQ(r.settings.gameServicesIds, defaults.gameServicesIds);
+  }
+}
+
+TEST(Settings, BrokenFileIsAnErrorAndAllDefaultsApply) {
+  for (const char* text : {"{\"player_name\": \"Mika\",", "[1, 2]", "", "\"just text\""}) {
+    SCOPED_TRACE(text);
+    SettingsResult r = ParseSettings(text, "settings.json");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_TRUE(Mentions(r.errors, "all defaults apply"));
+    EXPECT_EQ(r.settings.playerName, "");
+  }
+}
+
+TEST(Settings, TokenComesFromTheFileOrTheEnvironmentAndIsNeverQuoted) {
+  char pattern[] = "/tmp/vt_settings_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/settings.json";
+  {
+    std::ofstream f(path);
+    f << R"({"database_token": "file-secret", "database_url": "gopher://file-secret@x"})";
+  }
+  SettingsResult fromFile = LoadSettings(path, nullptr);
+  EXPECT_TRUE(fromFile.fileFound);
+  EXPECT_EQ(fromFile.settings.databaseToken, "file-secret");
+  ASSERT_EQ(fromFile.errors.size(), 1u);  // the bad address
+  EXPECT_FALSE(Mentions(fromFile.errors, "file-secret"));
+  EXPECT_EQ(LoadSettings(path, "env-secret").settings.databaseToken, "env-secret");
+  EXPECT_EQ(LoadSettings(path, "").settings.databaseToken, "file-secret");
+  {
+    std::ofstream f(path);
+    f << R"({"database_token": "bad\u0001zq9"})";
+  }
+  SettingsResult bad = LoadSettings(path, nullptr);
+  ASSERT_EQ(bad.errors.size(), 1u);
+  EXPECT_FALSE(Mentions(bad.errors, "zq9")) << bad.errors[0];
+  EXPECT_EQ(bad.settings.databaseToken, "");
+
+  // A folder where the file should be: read error, defaults.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  SettingsResult folder = LoadSettings(path, nullptr);
+  EXPECT_EQ(folder.errors.size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Credits, ReadFromTheAssetFolderOrEmpty) {
+  char pattern[] = "/tmp/vt_credits_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  EXPECT_EQ(AppServices::ReadCredits(dir), "");
+  {
+    std::ofstream f(dir + "/CREDITS.txt");
+    f << "# Credits\n- a picture\n";
+  }
+  EXPECT_EQ(AppServices::ReadCredits(dir), "# Credits\n- a picture\n");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
