@@ -11,6 +11,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/screens/UICredits.h"
 #include "game/screens/UIDemoAd.h"
+#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
@@ -84,6 +85,7 @@ void AppServices::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   GPGSManager::Shutdown();
+  FirebaseManager::Shutdown();  // listeners end, nothing more is posted to the World
   gs::SetClient(nullptr);  // joins the desktop client's thread after its queued work
   ads::SetPlacement(nullptr);
 }

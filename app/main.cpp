@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/store/SqlitePrefs.h"
+#include "game/services/FirebaseManager.h"
 #include "game/state/Const.h"
 #include "game/templates/Templates.h"
 #ifdef VT_HAVE_SDL
@@ -90,9 +91,9 @@ int main(int argc, char** argv) {
 #ifdef VT_HAVE_SDL
   if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get())) sdl->SetReachabilityProvider(services->ReachabilityProvider());
 #endif
-  // FIREBASE: once FirebaseManager.cpp lands, install the database here:
-  //   FirebaseManager::InstallDatabase({services->GetSettings().databaseUrl,
-  //                                     services->GetSettings().databaseToken, opt.dataDir});
+  // The online leaderboard's database: empty address = the embedded one in the data folder.
+  FirebaseManager::InstallDatabase({services->GetSettings().databaseUrl, services->GetSettings().databaseToken,
+                                    opt.dataDir});
   // --------------------------------------------------------------------------------------------
 
   auto prefs = eng::OpenSqlitePrefs(opt.dataDir);
