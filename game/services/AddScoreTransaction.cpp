@@ -14,7 +14,9 @@ AddScoreOutcome Failed(std::string why) {
   return AddScoreOutcome{rtdb::TransactionResult::Abort(), std::move(why)};
 }
 
-std::string Where(size_t position) { return "leaderboard entry at position " + std::to_string(position); }
+std::string Where(size_t position) {
+  return "leaderboard entry at position " + std::to_string(position);
+}
 
 // "name" read as text; nothing when it is missing or not text.
 std::optional<std::string> NameOf(const Value& entry) {
@@ -75,7 +77,8 @@ AddScoreOutcome AddScoreTransaction(const rtdb::MutableData& current, const std:
         for (size_t i = 0; i < list.size(); ++i) {
           if (!list[i].is_object()) continue;
           std::optional<int64_t> stored = ScoreOf(list[i]);
-          if (!stored) return Failed(Where(i) + " has no whole-number \"score\"; submission aborted");
+          if (!stored)
+            return Failed(Where(i) + " has no whole-number \"score\"; submission aborted");
           if (*stored < lowest) {
             lowest = *stored;
             chosen = i;

@@ -33,7 +33,8 @@ struct MainThreadQueue {
 };
 
 MainThreadQueue& Queue() {
-  static MainThreadQueue* queue = new MainThreadQueue();  // never destroyed: client threads may run at exit
+  static MainThreadQueue* queue =
+      new MainThreadQueue();  // never destroyed: client threads may run at exit
   return *queue;
 }
 
@@ -110,8 +111,8 @@ void FirebaseManager::FirebaseCheckDependencies() {
           });
           return;
         }
-        const std::string name = status ? std::string(rtdb::DependencyStatusName(*status))
-                                        : task.Exception();
+        const std::string name =
+            status ? std::string(rtdb::DependencyStatusName(*status)) : task.Exception();
         eng::Log::Error(DEPENDENCIES_FAILED + name);
         PostToMainThread([name] { Helper::PopUp(DEPENDENCIES_FAILED + name); });
       });
@@ -134,8 +135,8 @@ void FirebaseManager::InitializeFirebase() {
   Listeners().leaderboard = database.GetReference(_LeaderboardRefDB)
                                 .OrderByChild("score")
                                 .ValueChanged(&FirebaseManager::HandleLeaderboardValueChanged);
-  Listeners().moreApps =
-      database.GetReference(_MoreAppsRefDB).ValueChanged(&FirebaseManager::HandleMoreAppsValueChanged);
+  Listeners().moreApps = database.GetReference(_MoreAppsRefDB)
+                             .ValueChanged(&FirebaseManager::HandleMoreAppsValueChanged);
   game->SetFirebaseInit(true);
 }
 
@@ -152,7 +153,8 @@ void FirebaseManager::HandleLeaderboardValueChanged(const rtdb::Query&,
   }
   ReaderResult<Leaderboard> read = ReadLeaderboard(event.Snapshot());
   if (read.badData) eng::Log::Error(BAD_DATA_LOG);
-  for (const Leaderboard& row : read.rows) eng::Log::Info(row.name + ": " + std::to_string(row.score));
+  for (const Leaderboard& row : read.rows)
+    eng::Log::Info(row.name + ": " + std::to_string(row.score));
   PostToMainThread([read = std::move(read)]() mutable {
     ReplaceRows(Game::instance()->_Leaderboard, std::move(read.rows));
     if (!read.hadChildren) return;  // an absent or empty node leaves the overlay alone

@@ -16,12 +16,15 @@ using rtdb::Value;
 
 const std::string ANONYMOUS = "Anonymous";
 
-Value Entry(const std::string& name, Value score) { return Value{{"name", name}, {"score", score}}; }
+Value Entry(const std::string& name, Value score) {
+  return Value{{"name", name}, {"score", score}};
+}
 
 // `count` entries "P0", "P1", ... scoring 100, 101, ...; then `changes` set chosen positions.
 Value Board(size_t count, std::vector<std::pair<size_t, Value>> changes = {}) {
   Value list = Value::array();
-  for (size_t i = 0; i < count; ++i) list.push_back(Entry("P" + std::to_string(i), 100 + static_cast<int>(i)));
+  for (size_t i = 0; i < count; ++i)
+    list.push_back(Entry("P" + std::to_string(i), 100 + static_cast<int>(i)));
   for (auto& [at, entry] : changes) list[at] = entry;
   return list;
 }
@@ -83,31 +86,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a list: the node becomes a one-entry list.
         StepCase{"Absent", nullptr, "Aiko", 50, ANONYMOUS, ONLY_NEW},
         StepCase{"SingleNumber", 7, "Aiko", 50, ANONYMOUS, ONLY_NEW},
-        StepCase{"MapUnderArbitraryKeys",
-                 Value{{"x", Entry("A", 1)}, {"y", Entry("B", 2)}}, "Aiko", 50, ANONYMOUS, ONLY_NEW},
+        StepCase{"MapUnderArbitraryKeys", Value{{"x", Entry("A", 1)}, {"y", Entry("B", 2)}}, "Aiko",
+                 50, ANONYMOUS, ONLY_NEW},
         StepCase{"Text", "leaderboard", "Aiko", 50, ANONYMOUS, ONLY_NEW},
 
         // Fewer than 25: the first entry under the signed-in name goes, whatever its score.
         StepCase{"BelowCapNoMatchAppends", Board(3), "Aiko", 50, ANONYMOUS, Plus(Board(3), NEW)},
-        StepCase{"BelowCapOwnHigherEntryReplaced", Board(24, {{7, Entry("Chiyo", 500)}}), "Chiyo", 100,
-                 "Chiyo", Plus(Without(Board(24), 7), Entry("Chiyo", 100))},
+        StepCase{"BelowCapOwnHigherEntryReplaced", Board(24, {{7, Entry("Chiyo", 500)}}), "Chiyo",
+                 100, "Chiyo", Plus(Without(Board(24), 7), Entry("Chiyo", 100))},
         StepCase{"BelowCapFirstAnonymousReplaced",
-                 Board(4, {{1, Entry(ANONYMOUS, 9)}, {2, Entry(ANONYMOUS, 1)}}), ANONYMOUS, 5, ANONYMOUS,
+                 Board(4, {{1, Entry(ANONYMOUS, 9)}, {2, Entry(ANONYMOUS, 1)}}), ANONYMOUS, 5,
+                 ANONYMOUS,
                  Plus(Without(Board(4, {{2, Entry(ANONYMOUS, 1)}}), 1), Entry(ANONYMOUS, 5))},
         StepCase{"BelowCapMatchesSignedInNameNotSubmittedName", Board(3, {{0, Entry("Chiyo", 8)}}),
                  "Guest", 5, "Chiyo", Plus(Without(Board(3), 0), Entry("Guest", 5))},
-        StepCase{"BelowCapNonMapsSkippedAndKept",
-                 Value::array({"note", 12, Entry("Chiyo", 3)}), "Chiyo", 4, "Chiyo",
-                 Value::array({"note", 12, Entry("Chiyo", 4)})},
-        StepCase{"BelowCapTextScoreNotRead", Board(2, {{1, Entry("T", "42")}}), "Aiko", 50, ANONYMOUS,
-                 Plus(Board(2, {{1, Entry("T", "42")}}), NEW)},
+        StepCase{"BelowCapNonMapsSkippedAndKept", Value::array({"note", 12, Entry("Chiyo", 3)}),
+                 "Chiyo", 4, "Chiyo", Value::array({"note", 12, Entry("Chiyo", 4)})},
+        StepCase{"BelowCapTextScoreNotRead", Board(2, {{1, Entry("T", "42")}}), "Aiko", 50,
+                 ANONYMOUS, Plus(Board(2, {{1, Entry("T", "42")}}), NEW)},
 
         // 25 or more, not signed in: compete with the first of the lowest.
         StepCase{"AtCapTieReplacesFirstLowest", FullBoard(), ANONYMOUS, 40, ANONYMOUS,
                  Plus(Without(FullBoard(), 3), Entry(ANONYMOUS, 40))},
         StepCase{"AtCapBelowLowestAborts", FullBoard(), ANONYMOUS, 39, ANONYMOUS, std::nullopt},
-        StepCase{"AtCapAnonymousEntryIsNotOwn", Board(25, {{2, Entry(ANONYMOUS, 45)}, {9, Entry("L", 41)}}),
-                 ANONYMOUS, 60, ANONYMOUS,
+        StepCase{"AtCapAnonymousEntryIsNotOwn",
+                 Board(25, {{2, Entry(ANONYMOUS, 45)}, {9, Entry("L", 41)}}), ANONYMOUS, 60,
+                 ANONYMOUS,
                  Plus(Without(Board(25, {{2, Entry(ANONYMOUS, 45)}, {9, Entry("L", 41)}}), 9),
                       Entry(ANONYMOUS, 60))},
         StepCase{"AboveCapCountsAsFull", Board(26, {{4, Entry("L", 1)}}), "Aiko", 50, ANONYMOUS,
@@ -121,20 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"AtCapOwnEqualScoreCompetesWithLowest", FullBoard(), "Chiyo", 70, "Chiyo",
                  Plus(Without(FullBoard(), 3), Entry("Chiyo", 70))},
         StepCase{"AtCapSignedInBelowLowestAborts", FullBoard(), "Chiyo", 30, "Chiyo", std::nullopt},
-        StepCase{"AtCapNoMapsAborts", Value(std::vector<Value>(25, Value(3))), "Aiko", 1000000, ANONYMOUS,
-                 std::nullopt},
+        StepCase{"AtCapNoMapsAborts", Value(std::vector<Value>(25, Value(3))), "Aiko", 1000000,
+                 ANONYMOUS, std::nullopt},
 
         // Bad entries abort the submission and leave the node as it is.
-        StepCase{"BelowCapEntryWithoutName", Board(3, {{1, Value{{"score", 5}}}}), "Aiko", 50, "Chiyo",
-                 std::nullopt, true},
-        StepCase{"BelowCapNameNotText", Board(3, {{0, Value{{"name", 5}, {"score", 5}}}}), "Aiko", 50,
-                 ANONYMOUS, std::nullopt, true},
+        StepCase{"BelowCapEntryWithoutName", Board(3, {{1, Value{{"score", 5}}}}), "Aiko", 50,
+                 "Chiyo", std::nullopt, true},
+        StepCase{"BelowCapNameNotText", Board(3, {{0, Value{{"name", 5}, {"score", 5}}}}), "Aiko",
+                 50, ANONYMOUS, std::nullopt, true},
         StepCase{"AtCapScoreAsText", Board(25, {{20, Entry("T", "42")}}), "Aiko", 50, ANONYMOUS,
                  std::nullopt, true},
         StepCase{"AtCapScoreFraction", Board(25, {{0, Entry("F", 12.5)}}), "Aiko", 50, ANONYMOUS,
                  std::nullopt, true},
-        StepCase{"AtCapScoreMissing", Board(25, {{24, Value{{"name", "M"}}}}), "Aiko", 50, ANONYMOUS,
-                 std::nullopt, true}),
+        StepCase{"AtCapScoreMissing", Board(25, {{24, Value{{"name", "M"}}}}), "Aiko", 50,
+                 ANONYMOUS, std::nullopt, true}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.what); });
 
 TEST(AddScoreTransactionTest, AListWithHolesKeepsItsEntries) {

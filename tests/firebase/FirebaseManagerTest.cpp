@@ -24,9 +24,13 @@ using namespace std::chrono_literals;
 const std::string BAD_DATA_LOG =
     "Bad data in sample.  Did you forget to call SetEditorDatabaseUrl with your project id?";
 
-Value Entry(const std::string& name, Value score) { return Value{{"name", name}, {"score", score}}; }
+Value Entry(const std::string& name, Value score) {
+  return Value{{"name", name}, {"score", score}};
+}
 Value App(const std::string& name) {
-  return Value{{"image", "Apps/" + name}, {"name", name}, {"url_aos", "https://example.org/a/" + name},
+  return Value{{"image", "Apps/" + name},
+               {"name", name},
+               {"url_aos", "https://example.org/a/" + name},
                {"url_ios", "https://example.org/i/" + name}};
 }
 
@@ -205,29 +209,47 @@ TEST_P(LeaderboardReaderTest, FillsTheListHighestFirstLogsRowsAndRemovesTheOverl
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeaderboardReaderTest,
-    ::testing::Values(
-        ReaderCase{"ReversedScoreOrder", Value::array({Entry("A", 10), Entry("B", 30), Entry("C", 20)}),
-                   {{"B", 30}, {"C", 20}, {"A", 10}}, false},
-        // Equal scores come ordered by key and end reversed.
-        ReaderCase{"TiesReverseDeliveryOrder", Value::array({Entry("P", 5), Entry("Q", 5), Entry("R", 1)}),
-                   {{"Q", 5}, {"P", 5}, {"R", 1}}, false},
-        ReaderCase{"ScoreStoredAsText", Value::array({Entry("T", "42"), Entry("N", 7)}),
-                   {{"T", 42}, {"N", 7}}, false},
-        ReaderCase{"NegativeScore", Value::array({Entry("Neg", -3), Entry("Pos", 3)}),
-                   {{"Pos", 3}, {"Neg", -3}}, false},
-        // A child without a score sorts first: nothing is read before it.
-        ReaderCase{"ChildWithoutScore", Value::array({Entry("A", 10), Value{{"name", "NoScore"}}}), {},
-                   true},
-        // Text sorts after numbers, so the rows read before it stay, reversed.
-        ReaderCase{"ScoreNotANumber", Value::array({Entry("A", 10), Entry("B", 20), Entry("X", "many")}),
-                   {{"B", 20}, {"A", 10}}, true},
-        ReaderCase{"FractionalScore", Value::array({Entry("A", 10), Entry("F", 12.5), Entry("C", 30)}),
-                   {{"A", 10}}, true},
-        ReaderCase{"ScoreBeyond32Bits",
-                   Value::array({Entry("A", 10), Entry("Big", int64_t{3000000000}), Entry("C", 20)}),
-                   {{"C", 20}, {"A", 10}}, true},
-        ReaderCase{"ChildWithoutName", Value::array({Entry("A", 10), Value{{"score", 20}}, Entry("C", 30)}),
-                   {{"A", 10}}, true}),
+    ::testing::Values(ReaderCase{"ReversedScoreOrder",
+                                 Value::array({Entry("A", 10), Entry("B", 30), Entry("C", 20)}),
+                                 {{"B", 30}, {"C", 20}, {"A", 10}},
+                                 false},
+                      // Equal scores come ordered by key and end reversed.
+                      ReaderCase{"TiesReverseDeliveryOrder",
+                                 Value::array({Entry("P", 5), Entry("Q", 5), Entry("R", 1)}),
+                                 {{"Q", 5}, {"P", 5}, {"R", 1}},
+                                 false},
+                      ReaderCase{"ScoreStoredAsText",
+                                 Value::array({Entry("T", "42"), Entry("N", 7)}),
+                                 {{"T", 42}, {"N", 7}},
+                                 false},
+                      ReaderCase{"NegativeScore",
+                                 Value::array({Entry("Neg", -3), Entry("Pos", 3)}),
+                                 {{"Pos", 3}, {"Neg", -3}},
+                                 false},
+                      // A child without a score sorts first: nothing is read before it.
+                      ReaderCase{"ChildWithoutScore",
+                                 Value::array({Entry("A", 10), Value{{"name", "NoScore"}}}),
+                                 {},
+                                 true},
+                      // Text sorts after numbers, so the rows read before it stay, reversed.
+                      ReaderCase{"ScoreNotANumber",
+                                 Value::array({Entry("A", 10), Entry("B", 20), Entry("X", "many")}),
+                                 {{"B", 20}, {"A", 10}},
+                                 true},
+                      ReaderCase{"FractionalScore",
+                                 Value::array({Entry("A", 10), Entry("F", 12.5), Entry("C", 30)}),
+                                 {{"A", 10}},
+                                 true},
+                      ReaderCase{"ScoreBeyond32Bits",
+                                 Value::array({Entry("A", 10), Entry("Big", int64_t{3000000000}),
+                                               Entry("C", 20)}),
+                                 {{"C", 20}, {"A", 10}},
+                                 true},
+                      ReaderCase{
+                          "ChildWithoutName",
+                          Value::array({Entry("A", 10), Value{{"score", 20}}, Entry("C", 30)}),
+                          {{"A", 10}},
+                          true}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.what); });
 
 TEST_F(FirebaseManagerTest, AnEmptiedNodeEmptiesTheListLogsNothingAndLeavesTheOverlay) {
@@ -272,7 +294,8 @@ TEST_F(FirebaseManagerTest, ADatabaseErrorIsLoggedShownAndRemovesTheOverlay) {
 TEST_F(FirebaseManagerTest, MoreAppsKeepNodeOrderAndStopAtAnIncompleteEntry) {
   Value incomplete = App("Cardgame");
   incomplete.erase("url_ios");
-  Put("more_apps", Value{{"b", App("Bingo")}, {"a", App("Abacus")}, {"c", incomplete}, {"d", App("Dice")}});
+  Put("more_apps",
+      Value{{"b", App("Bingo")}, {"a", App("Abacus")}, {"c", incomplete}, {"d", App("Dice")}});
   ASSERT_TRUE(game_->StartService(/*withOverlay=*/true));
   ASSERT_TRUE(game_->RunUntil([] { return !Game::instance()->_MoreApps->empty(); }));
   game_->RunFor(50ms);
@@ -307,7 +330,9 @@ TEST_F(FirebaseManagerTest, SubmitWinIsANoOpUntilInitialisedThenSubmitsUnderTheP
   EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 4}}));
   // Below 25 entries the player's own entry is replaced, also by a lower score.
   FirebaseManager::SubmitWin(0);
-  ASSERT_TRUE(game_->RunUntil([] { return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 1}}; }));
+  ASSERT_TRUE(game_->RunUntil([] {
+    return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 1}};
+  }));
   EXPECT_EQ(Count("Transaction complete."), 2u);
   EXPECT_EQ(Read("leaderboard"), Value::array({Entry("Chiyo", 1)}));
 }
@@ -328,7 +353,7 @@ TEST_F(FirebaseManagerTest, TwoRacingSubmissionsBothLandAndTheBoardStaysAt25) {
   Value stored = Read("leaderboard");
   ASSERT_TRUE(stored.is_array());
   EXPECT_EQ(stored.size(), 25u);
-  EXPECT_EQ(stored[23], Entry("Aiko", 500));  // entered at 24 entries: appended
+  EXPECT_EQ(stored[23], Entry("Aiko", 500));   // entered at 24 entries: appended
   EXPECT_EQ(stored[24], Entry("Botan", 600));  // entered at 25: replaced the lowest, P0
   EXPECT_EQ(stored[0], Entry("P1", 101));
   auto rows = Rows();
@@ -349,7 +374,8 @@ TEST_F(FirebaseManagerTest, ASubmissionAbortedByBadDataLogsWhyAndLeavesTheNode) 
   FirebaseManager::instance()->AddScore("Aiko", 500);
   auto aborted = [] {
     for (const eng::LogLine& line : eng::Log::Lines())
-      if (line.level == eng::LogLevel::Info && line.text.find("aborted") != std::string::npos) return true;
+      if (line.level == eng::LogLevel::Info && line.text.find("aborted") != std::string::npos)
+        return true;
     return false;
   };
   ASSERT_TRUE(game_->RunUntil(aborted));

@@ -41,13 +41,18 @@ int main(int argc, char** argv) {
   int index = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i], value = argv[i + 1];
-    if (arg == "--url") url = value;
-    else if (arg == "--name") name = value;
-    else if (arg == "--index") index = std::stoi(value);
-    else if (arg == "--expect") expect = value;
+    if (arg == "--url")
+      url = value;
+    else if (arg == "--name")
+      name = value;
+    else if (arg == "--index")
+      index = std::stoi(value);
+    else if (arg == "--expect")
+      expect = value;
   }
   if (url.empty() || name.empty() || index < 0 || expect.empty()) {
-    std::fprintf(stderr, "usage: firebase_e2e_player --url URL --name NAME --index N --expect A,B\n");
+    std::fprintf(stderr,
+                 "usage: firebase_e2e_player --url URL --name NAME --index N --expect A,B\n");
     return 2;
   }
 
@@ -62,11 +67,12 @@ int main(int argc, char** argv) {
     if (!game.StartService()) {
       std::fprintf(stderr, "%s: the service did not initialise\n", name.c_str());
     } else {
-      // The first event has arrived once the overlay-free reader has run; submitting earlier is
-      // fine too, the transaction reads the stored value itself.
+      // The readers may not have delivered yet; the transaction reads the stored value itself.
       FirebaseManager::SubmitWin(index);
-      if (game.RunUntil([&] { return Lists(Split(expect)); }, std::chrono::seconds(30))) status = 0;
-      else std::fprintf(stderr, "%s: the board never listed %s\n", name.c_str(), expect.c_str());
+      if (game.RunUntil([&] { return Lists(Split(expect)); }, std::chrono::seconds(30)))
+        status = 0;
+      else
+        std::fprintf(stderr, "%s: the board never listed %s\n", name.c_str(), expect.c_str());
     }
     for (const Leaderboard& row : Game::instance()->_Leaderboard ? *Game::instance()->_Leaderboard
                                                                  : std::vector<Leaderboard>{})

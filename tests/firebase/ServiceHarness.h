@@ -35,7 +35,9 @@ class MemoryPrefs : public eng::IPrefs {
   void SetInt(std::string_view k, int32_t v) override { values_[std::string(k)] = v; }
   void DeleteKey(std::string_view k) override { values_.erase(std::string(k)); }
   void DeleteAll() override { values_.clear(); }
-  std::vector<std::pair<std::string, int32_t>> All() override { return {values_.begin(), values_.end()}; }
+  std::vector<std::pair<std::string, int32_t>> All() override {
+    return {values_.begin(), values_.end()};
+  }
 
  private:
   std::map<std::string, int32_t> values_;
@@ -54,8 +56,9 @@ inline void RegisterTemplates() {
     });
   }
   if (!eng::Templates::Find(Const::PREFAB_PATH_LOADING)) {
-    eng::Templates::Register(Const::PREFAB_PATH_LOADING,
-                             [](eng::World& world) { return world.Create(Const::PREFAB_NAME_LOADING); });
+    eng::Templates::Register(Const::PREFAB_PATH_LOADING, [](eng::World& world) {
+      return world.Create(Const::PREFAB_NAME_LOADING);
+    });
   }
   eng::Templates::RegisterScreen(SCREEN_HOME, [](eng::World& world) {
     world.Create("Canvas")->AddComponent<FirebaseManager>();
