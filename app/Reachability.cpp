@@ -4,12 +4,18 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
-ReachabilityMonitor::ReachabilityMonitor(ReachabilityMode mode, std::chrono::milliseconds interval, Probe probe)
+ReachabilityMonitor::ReachabilityMonitor(ReachabilityMode mode, std::chrono::milliseconds interval,
+                                         Probe probe)
     : interval_(interval), probe_(std::move(probe)) {
   switch (mode) {
-    case ReachabilityMode::Local: current_ = eng::Reachability::ViaLocalNetwork; return;
-    case ReachabilityMode::None: current_ = eng::Reachability::NotReachable; return;
-    case ReachabilityMode::Auto: break;
+    case ReachabilityMode::Local:
+      current_ = eng::Reachability::ViaLocalNetwork;
+      return;
+    case ReachabilityMode::None:
+      current_ = eng::Reachability::NotReachable;
+      return;
+    case ReachabilityMode::Auto:
+      break;
   }
   current_ = FromProbe(probe_ && probe_());
   thread_ = std::thread([this] { Run(); });

@@ -20,7 +20,8 @@ std::string AppServices::ReadCredits(const std::string& assetDir) {
   const std::string path = assetDir + "/CREDITS.txt";
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    eng::Log::Info("[credits] no credits file at " + path + "; the credits panel shows a short note");
+    eng::Log::Info("[credits] no credits file at " + path +
+                   "; the credits panel shows a short note");
     return "";
   }
   std::stringstream buf;
@@ -32,13 +33,16 @@ std::string AppServices::ReadCredits(const std::string& assetDir) {
   return buf.str();
 }
 
-std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFile, const std::string& dataDir,
-                                                  const std::string& assetDir, const std::string& databaseUrlFlag) {
+std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFile,
+                                                  const std::string& dataDir,
+                                                  const std::string& assetDir,
+                                                  const std::string& databaseUrlFlag) {
   std::unique_ptr<AppServices> services(new AppServices());
   const char* envToken = std::getenv("VT_DATABASE_TOKEN");
   SettingsResult loaded = LoadSettings(settingsFile, envToken);
   for (const std::string& e : loaded.errors) eng::Log::Error(e);
-  if (!loaded.fileFound) eng::Log::Info("[settings] no file at " + settingsFile + "; the defaults apply");
+  if (!loaded.fileFound)
+    eng::Log::Info("[settings] no file at " + settingsFile + "; the defaults apply");
   Settings& s = services->settings_;
   s = std::move(loaded.settings);
   if (!databaseUrlFlag.empty()) s.databaseUrl = databaseUrlFlag;
@@ -55,7 +59,8 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
   gsConfig.dataDir = dataDir;
   gsConfig.playerName = s.playerName;
   for (const auto& id : GPGSIds::All())
-    (id.leaderboard ? gsConfig.leaderboards : gsConfig.achievements).push_back({*id.value, id.title});
+    (id.leaderboard ? gsConfig.leaderboards : gsConfig.achievements)
+        .push_back({*id.value, id.title});
   gsConfig.presenter = GPGSManager::ScreenPresenter();
   gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));
 
@@ -86,6 +91,6 @@ void AppServices::Shutdown() {
   shutDown_ = true;
   GPGSManager::Shutdown();
   FirebaseManager::Shutdown();  // listeners end, nothing more is posted to the World
-  gs::SetClient(nullptr);  // joins the desktop client's thread after its queued work
+  gs::SetClient(nullptr);       // joins the desktop client's thread after its queued work
   ads::SetPlacement(nullptr);
 }

@@ -17,8 +17,10 @@ class AppServices {
  public:
   // `settingsFile` may be missing (defaults); `databaseUrlFlag` (--database-url) overrides the
   // settings' address when not empty. Logs every settings problem; never logs the token.
-  static std::unique_ptr<AppServices> Install(const std::string& settingsFile, const std::string& dataDir,
-                                              const std::string& assetDir, const std::string& databaseUrlFlag);
+  static std::unique_ptr<AppServices> Install(const std::string& settingsFile,
+                                              const std::string& dataDir,
+                                              const std::string& assetDir,
+                                              const std::string& databaseUrlFlag);
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;

@@ -23,13 +23,14 @@ class Reader {
       : root_(root), source_(source), errors_(errors) {}
 
   void Error(const std::string& key, const std::string& what) {
-    errors_.push_back("[settings] " + source_ + ": '" + key + "' " + what + "; the default applies");
+    errors_.push_back("[settings] " + source_ + ": '" + key + "' " + what +
+                      "; the default applies");
   }
 
   // A string value passing `valid`; `describe` says what is expected. Values of secret keys are
   // never quoted.
-  void String(const char* key, std::string& out, bool (*valid)(const std::string&), const char* describe,
-              bool secret = false) {
+  void String(const char* key, std::string& out, bool (*valid)(const std::string&),
+              const char* describe, bool secret = false) {
     seen_.insert(key);
     auto it = root_.find(key);
     if (it == root_.end() || it->is_null()) return;
@@ -39,8 +40,8 @@ class Reader {
     }
     std::string v = it->get<std::string>();
     if (valid && !valid(v)) {
-      Error(key, secret ? std::string("must be ") + describe
-                        : "is '" + v + "' but must be " + describe);
+      Error(key,
+            secret ? std::string("must be ") + describe : "is '" + v + "' but must be " + describe);
       return;
     }
     out = std::move(v);
@@ -82,7 +83,8 @@ class Reader {
 
   void Unknown() {
     for (auto& [name, value] : root_.items())
-      if (!seen_.count(name)) errors_.push_back("[settings] " + source_ + ": unknown key '" + name + "' is ignored");
+      if (!seen_.count(name))
+        errors_.push_back("[settings] " + source_ + ": unknown key '" + name + "' is ignored");
   }
 
  private:
@@ -129,8 +131,8 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source)
     return r;
   }
   if (!root.is_object()) {
-    r.errors.push_back("[settings] " + source + " must hold one JSON object, not " + TypeName(root) +
-                       "; all defaults apply");
+    r.errors.push_back("[settings] " + source + " must hold one JSON object, not " +
+                       TypeName(root) + "; all defaults apply");
     return r;
   }
   Settings& s = r.settings;
@@ -138,16 +140,20 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source)
   read.String("store_host", s.storeHost, StoreHost, "an http:// or https:// address");
   read.String("package_name", s.packageName, NonEmpty, "a non-empty package name");
   read.String("developer_id", s.developerId, NonEmpty, "a non-empty developer id");
-  read.String("database_url", s.databaseUrl, DatabaseUrl, "empty, or an https:// (or loopback http://) address",
+  read.String("database_url", s.databaseUrl, DatabaseUrl,
+              "empty, or an https:// (or loopback http://) address",
               /*secret=*/true);  // an address may carry credentials
   read.String("database_token", s.databaseToken, AnyText, "a single line of text", /*secret=*/true);
-  read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty, "a non-empty ad-unit id");
+  read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty,
+              "a non-empty ad-unit id");
   read.Ids(s.gameServicesIds);
   read.String("player_name", s.playerName, PlayerName, "1 to 64 printable characters (or empty)");
   read.Bool("demo_ads", s.demoAds);
   std::string reach = "auto";
   read.String("reachability", reach, ReachabilityText, "\"auto\", \"local\" or \"none\"");
-  s.reachability = reach == "local" ? ReachabilityMode::Local : reach == "none" ? ReachabilityMode::None : ReachabilityMode::Auto;
+  s.reachability = reach == "local"  ? ReachabilityMode::Local
+                   : reach == "none" ? ReachabilityMode::None
+                                     : ReachabilityMode::Auto;
   read.Unknown();
   return r;
 }

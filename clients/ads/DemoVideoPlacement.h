@@ -16,7 +16,8 @@ namespace ads {
 class DemoVideoPlacement : public IPlacementClient {
  public:
   // Starts a showing; calls `done` exactly once later. Returns false when it cannot show.
-  using Presenter = std::function<bool(const std::string& placement, std::function<void(ShowResult)> done)>;
+  using Presenter =
+      std::function<bool(const std::string& placement, std::function<void(ShowResult)> done)>;
 
   explicit DemoVideoPlacement(Presenter presenter) : presenter_(std::move(presenter)) {}
 

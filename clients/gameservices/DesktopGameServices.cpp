@@ -43,7 +43,8 @@ class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      eng::Log::Error(std::string("[gameservices] cannot prepare a statement: ") + sqlite3_errmsg(db));
+      eng::Log::Error(std::string("[gameservices] cannot prepare a statement: ") +
+                      sqlite3_errmsg(db));
       stmt_ = nullptr;
     }
   }
@@ -168,15 +169,18 @@ bool DesktopClient::OpenDatabase() {
   if (openTried_) return false;
   openTried_ = true;
   if (config_.dataDir.empty()) {
-    eng::Log::Error("[gameservices] no data folder configured; achievements and scores are not kept");
+    eng::Log::Error(
+        "[gameservices] no data folder configured; achievements and scores are not kept");
     return false;
   }
   std::error_code ec;
   std::filesystem::create_directories(config_.dataDir, ec);
   const std::string path = config_.dataDir + "/gameservices.sqlite";
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
-    eng::Log::Error("[gameservices] cannot open '" + path + "': " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    eng::Log::Error("[gameservices] cannot open '" + path +
+                    "': " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
@@ -184,7 +188,8 @@ bool DesktopClient::OpenDatabase() {
   sqlite3_busy_timeout(db_, 2000);
   char* err = nullptr;
   if (sqlite3_exec(db_, SCHEMA, nullptr, nullptr, &err) != SQLITE_OK) {
-    eng::Log::Error("[gameservices] '" + path + "' is not usable: " + (err ? err : "unknown error"));
+    eng::Log::Error("[gameservices] '" + path +
+                    "' is not usable: " + (err ? err : "unknown error"));
     sqlite3_free(err);
     sqlite3_close(db_);
     db_ = nullptr;
@@ -216,8 +221,9 @@ void DesktopClient::Authenticate(std::function<void(bool)> done) {
     if (name.empty()) {
       eng::Log::Info("[gameservices] no player name in the settings; not signed in");
     } else if (!ValidPlayerName(name)) {
-      eng::Log::Error("[gameservices] the player name in the settings is not usable (1 to 64 printable "
-                      "characters); not signed in");
+      eng::Log::Error(
+          "[gameservices] the player name in the settings is not usable (1 to 64 printable "
+          "characters); not signed in");
     } else if (OpenDatabase()) {
       std::string id = PlayerIdFor(name);
       if (!id.empty()) {
@@ -259,16 +265,23 @@ void DesktopClient::ReportProgress(const std::string& achievementId, double prog
                    " ON CONFLICT(player_id, achievement_id) DO UPDATE SET"
                    " progress = max(progress, excluded.progress),"
                    " unlocked_at = coalesce(unlocked_at, excluded.unlocked_at)");
-      up.Bind(1, player).Bind(2, achievementId).Bind(3, p).Bind(4, static_cast<int64_t>(std::time(nullptr)));
+      up.Bind(1, player)
+          .Bind(2, achievementId)
+          .Bind(3, p)
+          .Bind(4, static_cast<int64_t>(std::time(nullptr)));
       ok = up.Step() == SQLITE_DONE;
-      if (!ok) eng::Log::Error(std::string("[gameservices] cannot keep an achievement: ") + sqlite3_errmsg(db_));
-      else Debug("achievement " + achievementId + " at " + FormatProgress(p));
+      if (!ok)
+        eng::Log::Error(std::string("[gameservices] cannot keep an achievement: ") +
+                        sqlite3_errmsg(db_));
+      else
+        Debug("achievement " + achievementId + " at " + FormatProgress(p));
     }
     if (done) done(ok);
   });
 }
 
-void DesktopClient::ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) {
+void DesktopClient::ReportScore(int64_t score, const std::string& leaderboardId,
+                                std::function<void(bool)> done) {
   Enqueue([this, score, leaderboardId, done = std::move(done)] {
     std::string player = UserId();
     bool ok = false;
@@ -276,15 +289,22 @@ void DesktopClient::ReportScore(int64_t score, const std::string& leaderboardId,
       Debug("not signed in; score for " + leaderboardId + " not kept");
     } else if (OpenDatabase()) {
       // A platform leaderboard keeps each player's best score.
-      Statement up(db_,
-                   "INSERT INTO scores(player_id, leaderboard_id, best, updated_at) VALUES(?1, ?2, ?3, ?4)"
-                   " ON CONFLICT(player_id, leaderboard_id) DO UPDATE SET"
-                   " updated_at = CASE WHEN excluded.best > best THEN excluded.updated_at ELSE updated_at END,"
-                   " best = max(best, excluded.best)");
-      up.Bind(1, player).Bind(2, leaderboardId).Bind(3, score).Bind(4, static_cast<int64_t>(std::time(nullptr)));
+      Statement up(
+          db_,
+          "INSERT INTO scores(player_id, leaderboard_id, best, updated_at) VALUES(?1, ?2, ?3, ?4)"
+          " ON CONFLICT(player_id, leaderboard_id) DO UPDATE SET"
+          " updated_at = CASE WHEN excluded.best > best THEN excluded.updated_at ELSE updated_at "
+          "END,"
+          " best = max(best, excluded.best)");
+      up.Bind(1, player)
+          .Bind(2, leaderboardId)
+          .Bind(3, score)
+          .Bind(4, static_cast<int64_t>(std::time(nullptr)));
       ok = up.Step() == SQLITE_DONE;
-      if (!ok) eng::Log::Error(std::string("[gameservices] cannot keep a score: ") + sqlite3_errmsg(db_));
-      else Debug("score " + std::to_string(score) + " to " + leaderboardId);
+      if (!ok)
+        eng::Log::Error(std::string("[gameservices] cannot keep a score: ") + sqlite3_errmsg(db_));
+      else
+        Debug("score " + std::to_string(score) + " to " + leaderboardId);
     }
     if (done) done(ok);
   });
@@ -297,8 +317,10 @@ Screen DesktopClient::BuildAchievements() {
   if (player.empty()) {
     s.note = "Not signed in. Set a player name in the settings to keep achievements.";
   } else if (OpenDatabase()) {
-    Statement q(db_, "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE player_id = ?1"
-                     " ORDER BY achievement_id");
+    Statement q(
+        db_,
+        "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE player_id = ?1"
+        " ORDER BY achievement_id");
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) kept[q.Text(0)] = {q.Real(1), !q.IsNull(2)};
   }
@@ -308,7 +330,8 @@ Screen DesktopClient::BuildAchievements() {
   };
   for (const auto& entry : config_.achievements) {
     auto it = kept.find(entry.id);
-    s.rows.push_back(it == kept.end() ? row(entry.title, 0, false) : row(entry.title, it->second.first, it->second.second));
+    s.rows.push_back(it == kept.end() ? row(entry.title, 0, false)
+                                      : row(entry.title, it->second.first, it->second.second));
     if (it != kept.end()) kept.erase(it);
   }
   for (const auto& [id, value] : kept) s.rows.push_back(row(id, value.first, value.second));
@@ -322,12 +345,15 @@ Screen DesktopClient::BuildLeaderboards() {
   if (player.empty()) {
     s.note = "Not signed in. Set a player name in the settings to keep scores.";
   } else if (OpenDatabase()) {
-    Statement q(db_, "SELECT leaderboard_id, best FROM scores WHERE player_id = ?1 ORDER BY leaderboard_id");
+    Statement q(
+        db_,
+        "SELECT leaderboard_id, best FROM scores WHERE player_id = ?1 ORDER BY leaderboard_id");
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) best[q.Text(0)] = q.Int(1);
   }
   auto row = [](const std::string& title, const int64_t* score) {
-    return ScreenRow{title, score ? "Best " + std::to_string(*score) : "No score yet", score != nullptr};
+    return ScreenRow{title, score ? "Best " + std::to_string(*score) : "No score yet",
+                     score != nullptr};
   };
   for (const auto& entry : config_.leaderboards) {
     auto it = best.find(entry.id);

@@ -49,7 +49,8 @@ class DesktopClient : public IClient {
   std::string UserId() override;
   void ReportProgress(const std::string& achievementId, double progress,
                       std::function<void(bool)> done) override;
-  void ReportScore(int64_t score, const std::string& leaderboardId, std::function<void(bool)> done) override;
+  void ReportScore(int64_t score, const std::string& leaderboardId,
+                   std::function<void(bool)> done) override;
   void ShowAchievementsUI() override;
   void ShowLeaderboardUI() override;
 

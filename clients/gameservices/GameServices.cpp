@@ -22,11 +22,15 @@ void UnavailableClient::ReportScore(int64_t, const std::string&, std::function<v
 }
 
 void UnavailableClient::ShowAchievementsUI() {
-  if (presenter_) presenter_({Screen::Kind::Achievements, "Achievements", "Game services are not available.", {}});
+  if (presenter_)
+    presenter_(
+        {Screen::Kind::Achievements, "Achievements", "Game services are not available.", {}});
 }
 
 void UnavailableClient::ShowLeaderboardUI() {
-  if (presenter_) presenter_({Screen::Kind::Leaderboards, "Leaderboards", "Game services are not available.", {}});
+  if (presenter_)
+    presenter_(
+        {Screen::Kind::Leaderboards, "Leaderboards", "Game services are not available.", {}});
 }
 
 namespace {

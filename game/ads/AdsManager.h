@@ -18,7 +18,8 @@ class AdsManager : public eng::Component {
   // first screen opens.
   static void SetRewardedVideoAdUnitId(std::string id);
   static const std::string& RewardedVideoAdUnitId();
-  inline static const std::string DEFAULT_REWARDED_VIDEO_AD_UNIT_ID = "velmora-tazuline-rewarded-video";
+  inline static const std::string DEFAULT_REWARDED_VIDEO_AD_UNIT_ID =
+      "velmora-tazuline-rewarded-video";
   // The only test device named in the ad request.
   inline static const std::string TEST_DEVICE = "SIMULATOR";
 

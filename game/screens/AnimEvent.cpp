@@ -12,7 +12,8 @@ void AnimEvent::DestroyParent() {
 }
 
 AnimEvent* AnimEvent::AddCloseClip(eng::Animator* animator) {
-  assert(animator && "AddCloseClip needs the panel's Animator: add it with style::PanelAnimator first");
+  assert(animator &&
+         "AddCloseClip needs the panel's Animator: add it with style::PanelAnimator first");
   auto* event = animator->GetObject().AddComponent<AnimEvent>();
   eng::AnimClip close{"Close", CLOSE_DURATION, {1, 1}, {0.85f, 0.85f}, 1, 0, {}};
   close.AddEvent(CLOSE_DURATION, event, &AnimEvent::DestroyParent);

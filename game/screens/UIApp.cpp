@@ -2,7 +2,8 @@
 
 #include "engine/World.h"
 
-void UIApp::Init(int32_t index, const std::string& image_path, const std::string& txt, const std::string& url) {
+void UIApp::Init(int32_t index, const std::string& image_path, const std::string& txt,
+                 const std::string& url) {
   _Index = index;
   _ImageUrl = image_path;
   if (_TxtApp) _TxtApp->text = txt;

@@ -8,7 +8,8 @@
 
 class UIApp : public eng::Component {
  public:
-  void Init(int32_t index, const std::string& image_path, const std::string& txt, const std::string& url);
+  void Init(int32_t index, const std::string& image_path, const std::string& txt,
+            const std::string& url);
   // Opens the link through the platform; only http and https links are opened.
   void OnClickApp();
 

@@ -14,7 +14,8 @@ std::string& Credits() {
   static std::string text;
   return text;
 }
-const char* const FALLBACK = "The credits of the pictures, sounds and fonts are listed in CREDITS.md.";
+const char* const FALLBACK =
+    "The credits of the pictures, sounds and fonts are listed in CREDITS.md.";
 }  // namespace
 
 void UICredits::SetCreditsText(std::string text) { Credits() = std::move(text); }
@@ -40,7 +41,8 @@ std::string UICredits::PlainText(const std::string& markup) {
   return out;
 }
 
-float UICredits::EstimateHeight(const std::string& text, float width, float fontSize, float lineSpacing) {
+float UICredits::EstimateHeight(const std::string& text, float width, float fontSize,
+                                float lineSpacing) {
   // Latin glyphs of the label font average a little over half the font size; 0.55 errs wide.
   const float perLine = std::max(1.0f, std::floor(width / (fontSize * 0.55f)));
   float lines = 0;
@@ -62,7 +64,8 @@ void UICredits::Start() {
     label->text = credits.empty() ? FALLBACK : PlainText(credits);
     eng::Object& o = label->GetObject();
     const float viewH = o.Parent() ? o.Parent()->Size().y : 0;
-    o.rect.size.y = std::max(viewH, EstimateHeight(label->text, o.rect.size.x, label->fontSize, label->lineSpacing));
+    o.rect.size.y = std::max(
+        viewH, EstimateHeight(label->text, o.rect.size.x, label->fontSize, label->lineSpacing));
   }
   _Offset = 0;
   ApplyScroll();
@@ -72,7 +75,9 @@ void UICredits::Update() {
   if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickCloseMenu();
 }
 
-void UICredits::SetLanguage() { Game::instance()->_DBLanguage.SetLanguage(KeyLanguage::CREDITS, _TxtTitle.Get()); }
+void UICredits::SetLanguage() {
+  Game::instance()->_DBLanguage.SetLanguage(KeyLanguage::CREDITS, _TxtTitle.Get());
+}
 
 float UICredits::ScrollRange() const {
   eng::Label* label = _TxtCredits.Get();

@@ -22,7 +22,8 @@ class UICredits : public eng::Component {
   // Turns the generated file's light markup ("# ", "## ", "**") into plain lines for a label.
   static std::string PlainText(const std::string& markup);
   // A conservative estimate of the height the label needs for `text` at `width` and `fontSize`.
-  static float EstimateHeight(const std::string& text, float width, float fontSize, float lineSpacing);
+  static float EstimateHeight(const std::string& text, float width, float fontSize,
+                              float lineSpacing);
 
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Animator> _Anim;

@@ -33,7 +33,8 @@ void UIGameServicesOverlay::Fill(const gs::Screen& screen) {
     style::Icon(row, "Icon", icon, {-236, 0}, {44, 44});
     auto* title = style::Text(row, "TxtTitle", r.title, 26, style::TEXT, {-20, 0}, {380, 64});
     title->hAlign = eng::HAlign::Left;
-    auto* detail = style::Text(row, "TxtDetail", r.detail, 26, r.achieved ? style::GREEN : style::TEXT, {200, 0}, {130, 64});
+    auto* detail = style::Text(row, "TxtDetail", r.detail, 26,
+                               r.achieved ? style::GREEN : style::TEXT, {200, 0}, {130, 64});
     detail->hAlign = eng::HAlign::Right;
     detail->bold = true;
   }

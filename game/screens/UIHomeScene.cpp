@@ -31,7 +31,8 @@ void UIHomeScene::Start() {
   if (!game->GetIsSoundInit()) game->GetSoundManager()->Init();
   eng::IPrefs& prefs = GetWorld().Prefs();
   // The key's presence, not its value: a stored balance of 0 stays 0.
-  if (!prefs.HasKey(Const::KEY_COIN_AMOUNT)) prefs.SetInt(Const::KEY_COIN_AMOUNT, Const::VALUE_COIN_STARTER_KIT);
+  if (!prefs.HasKey(Const::KEY_COIN_AMOUNT))
+    prefs.SetInt(Const::KEY_COIN_AMOUNT, Const::VALUE_COIN_STARTER_KIT);
 }
 
 void UIHomeScene::Update() {

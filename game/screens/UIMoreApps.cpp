@@ -41,19 +41,22 @@ void UIMoreApps::CalulateContentSize() {
     eng::Log::Error("[more apps] the content object '" + _Content->Name() + "' has no grid layout");
     return;
   }
-  _Content->rect.size.x = ContentExtent(_MoreGameCount, grid->constraintCount, grid->cellSize.x, grid->spacing.x);
+  _Content->rect.size.x =
+      ContentExtent(_MoreGameCount, grid->constraintCount, grid->cellSize.x, grid->spacing.x);
 }
 
 void UIMoreApps::InitScene() {
   const auto& list = Game::instance()->_MoreApps;
   if (!list || !_Content) return;
   for (int32_t i = 0; i < _MoreGameCount && i < static_cast<int32_t>(list->size()); ++i) {
-    eng::Object* tile = Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_APP, Const::PREFAB_NAME_UI_APP);
+    eng::Object* tile =
+        Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_APP, Const::PREFAB_NAME_UI_APP);
     if (!tile) return;
     tile->SetParent(_Content.Get(), true);
     tile->localScale = {1, 1, 1};
     const MoreApps& entry = (*list)[static_cast<size_t>(i)];
-    if (auto* app = tile->GetComponent<UIApp>()) app->Init(i, entry._Image, entry._Name, entry._URL_AOS);
+    if (auto* app = tile->GetComponent<UIApp>())
+      app->Init(i, entry._Image, entry._Name, entry._URL_AOS);
   }
 }
 

@@ -13,8 +13,8 @@ class UIMoreApps : public eng::Component {
   void Update() override;
   void OnClickCloseMenu();
 
-  // Width of `count` tiles in a grid of `rows` rows: w * n + s * (n - 1) with n = ceil(count / rows),
-  // in single precision; padding is not counted. An empty list gives -s.
+  // Width of `count` tiles in a grid of `rows` rows: w * n + s * (n - 1) with n = ceil(count /
+  // rows), in single precision; padding is not counted. An empty list gives -s.
   static float ContentExtent(int32_t count, int32_t rows, float cellWidth, float spacing);
 
   int32_t MoreGameCount() const { return _MoreGameCount; }

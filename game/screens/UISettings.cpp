@@ -31,15 +31,19 @@ void UISettings::SetLanguage() {
 
 void UISettings::SetIcon(eng::Image* image, const std::string& sprite, const std::string& hex) {
   if (!image) return;
-  if (image->GetObject().GetWorld().Resources().HasPicture(sprite)) image->SetSprite(sprite);
-  else image->ClearSprite();
+  if (image->GetObject().GetWorld().Resources().HasPicture(sprite))
+    image->SetSprite(sprite);
+  else
+    image->ClearSprite();
   image->color = Helper::SetHexToColor(hex);
 }
 
 void UISettings::SetImgBtnBGMusic() {
   // Absent reads 0: no stored switch shows the cross, even while the music is audible.
-  if (GetWorld().Prefs().GetInt(Const::KEY_BG_MUSIC) == 1) SetIcon(_ImgMusic.Get(), _SpriteCheck, _ColorGreen);
-  else SetIcon(_ImgMusic.Get(), _SpriteCross, _ColorRed);
+  if (GetWorld().Prefs().GetInt(Const::KEY_BG_MUSIC) == 1)
+    SetIcon(_ImgMusic.Get(), _SpriteCheck, _ColorGreen);
+  else
+    SetIcon(_ImgMusic.Get(), _SpriteCross, _ColorRed);
 }
 
 void UISettings::SetImageBtnSound() {
@@ -47,7 +51,8 @@ void UISettings::SetImageBtnSound() {
   eng::IPrefs& prefs = GetWorld().Prefs();
   if (prefs.HasKey(Const::KEY_SOUND_EFFECT) && prefs.GetInt(Const::KEY_SOUND_EFFECT) != 1)
     SetIcon(_ImgSound.Get(), _SpriteCross, _ColorRed);
-  else SetIcon(_ImgSound.Get(), _SpriteCheck, _ColorGreen);
+  else
+    SetIcon(_ImgSound.Get(), _SpriteCheck, _ColorGreen);
 }
 
 void UISettings::OnClickLanguage() {

@@ -19,9 +19,9 @@ class GPGSIds {
   inline static std::string achievement_level_10 = "CgkI8tazulineEAIQH";
 
   struct Named {
-    const char* name;    // the constant's name, also the settings key
+    const char* name;  // the constant's name, also the settings key
     std::string* value;
-    const char* title;   // what the desktop screens call it
+    const char* title;  // what the desktop screens call it
     bool leaderboard;
   };
   // The eight, in declaration order.

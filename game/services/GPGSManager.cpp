@@ -66,7 +66,9 @@ void GPGSManager::GPGSAuthen() {
   });
 }
 
-void GPGSManager::UnlockAchievement(const std::string& id) { gs::Client()->ReportProgress(id, 100.0, [](bool) {}); }
+void GPGSManager::UnlockAchievement(const std::string& id) {
+  gs::Client()->ReportProgress(id, 100.0, [](bool) {});
+}
 
 void GPGSManager::AddScoreToLeaderboard(int32_t score, const std::string& leaderboardId) {
   gs::Client()->ReportScore(static_cast<int64_t>(score), leaderboardId, [](bool) {});
@@ -92,14 +94,21 @@ void GPGSManager::OnWordSolved(int32_t index) {
   };
   for (const auto& [count, id] : levels)
     if (solved >= count) UnlockOnce(*id);
-  Shared().AddScoreToLeaderboard(static_cast<int32_t>(solved), GPGSIds::leaderboard_velmora_tazuline);
+  Shared().AddScoreToLeaderboard(static_cast<int32_t>(solved),
+                                 GPGSIds::leaderboard_velmora_tazuline);
 }
 
 void GPGSManager::OnHintUsed(HintKind kind) {
   switch (kind) {
-    case HintKind::RemoveLetter: UnlockOnce(GPGSIds::achievement_removed); break;
-    case HintKind::RevealLetter: UnlockOnce(GPGSIds::achievement_exposed); break;
-    case HintKind::SolveQuiz: UnlockOnce(GPGSIds::achievement_solved_it); break;
+    case HintKind::RemoveLetter:
+      UnlockOnce(GPGSIds::achievement_removed);
+      break;
+    case HintKind::RevealLetter:
+      UnlockOnce(GPGSIds::achievement_exposed);
+      break;
+    case HintKind::SolveQuiz:
+      UnlockOnce(GPGSIds::achievement_solved_it);
+      break;
   }
 }
 

@@ -40,9 +40,11 @@ void RegisterCreditsPanel() {
     label->hAlign = eng::HAlign::Left;
     label->vAlign = eng::VAlign::Top;
 
-    Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 460}, {220, 80}, style::SECONDARY, "TxtUp", "Up");
+    Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 460}, {220, 80}, style::SECONDARY,
+                                      "TxtUp", "Up");
     up->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollUp);
-    Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 460}, {220, 80}, style::SECONDARY, "TxtDown", "Down");
+    Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 460}, {220, 80},
+                                        style::SECONDARY, "TxtDown", "Down");
     down->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollDown);
 
     credits->_TxtTitle = title;

@@ -21,9 +21,11 @@ void RegisterDemoAdOverlay() {
     style::Icon(frame, "Icon", "UI/video", {0, -40}, {170, 170});
     style::Text(frame, "TxtVideo", "Demo video", 40, style::TEXT_LIGHT, {0, 120}, {600, 70});
 
-    auto* countdown = style::Text(root, "TxtCountdown", "", 120, style::TEXT_LIGHT, {0, 150}, {300, 150});
+    auto* countdown =
+        style::Text(root, "TxtCountdown", "", 120, style::TEXT_LIGHT, {0, 150}, {300, 150});
     countdown->bold = true;
-    style::Text(root, "TxtNote", "Watch to the end for your coins", 30, style::TEXT_LIGHT, {0, 250}, {640, 60});
+    style::Text(root, "TxtNote", "Watch to the end for your coins", 30, style::TEXT_LIGHT, {0, 250},
+                {640, 60});
     Object* track = style::Node(root, "Track", {0, 320}, {560, 18});
     style::Fill(track, eng::Color{1, 1, 1, 0.2f}, 9)->raycastTarget = false;
     Object* bar = track->AddChild("Progress");
@@ -32,7 +34,8 @@ void RegisterDemoAdOverlay() {
     bar->rect.size = {560, 18};
     style::Fill(bar, style::GOLD, 9)->raycastTarget = false;
 
-    Object* skip = style::CaptionButton(root, "BtnSkipAd", {0, 470}, {300, 90}, style::SECONDARY, "TxtSkip", "Skip");
+    Object* skip = style::CaptionButton(root, "BtnSkipAd", {0, 470}, {300, 90}, style::SECONDARY,
+                                        "TxtSkip", "Skip");
     skip->GetComponent<eng::Button>()->Bind(ad, &UIDemoAd::OnClickSkip);
 
     ad->_TxtCountdown = countdown;

@@ -16,8 +16,8 @@ using eng::Vec2;
 
 namespace {
 
-Object* RoundButton(Object* parent, const std::string& name, const std::string& icon, Vec2 pos, eng::Color color,
-                    UIHomeScene* home, void (UIHomeScene::*handler)()) {
+Object* RoundButton(Object* parent, const std::string& name, const std::string& icon, Vec2 pos,
+                    eng::Color color, UIHomeScene* home, void (UIHomeScene::*handler)()) {
   Object* b = style::ButtonBox(parent, name, pos, {128, 128}, color, 40);
   style::Icon(b, "Icon", icon, {0, 0}, {78, 78});
   b->GetComponent<eng::Button>()->Bind(home, handler);
@@ -35,28 +35,36 @@ void RegisterHomeScreen() {
     Object* band = style::Node(root, "TitleBand", {0, -420}, {720, 440});
     style::Fill(band, style::BACKGROUND_BAND)->raycastTarget = false;
     style::Icon(root, "TitleArt", "UI/title", {0, -480}, {260, 260});
-    auto* title = style::Text(root, "TxtTitle", "Velmora", 72, style::PRIMARY, {0, -300}, {640, 96});
+    auto* title =
+        style::Text(root, "TxtTitle", "Velmora", 72, style::PRIMARY, {0, -300}, {640, 96});
     title->bold = true;
-    auto* title2 = style::Text(root, "TxtTitle2", "Tazuline", 96, style::TEXT, {0, -205}, {640, 120});
+    auto* title2 =
+        style::Text(root, "TxtTitle2", "Tazuline", 96, style::TEXT, {0, -205}, {640, 120});
     title2->bold = true;
     home->_TxtTitle = title;
     home->_TxtTitle2 = title2;
 
-    Object* play = style::CaptionButton(root, "BtnPlay", {0, -20}, {440, 130}, style::GREEN, "TxtPlay", "PLAY",
-                                        "UI/play", 56);
+    Object* play = style::CaptionButton(root, "BtnPlay", {0, -20}, {440, 130}, style::GREEN,
+                                        "TxtPlay", "PLAY", "UI/play", 56);
     play->GetComponent<eng::Button>()->Bind(home, &UIHomeScene::OnClickPlay);
 
     const float xs[] = {-240, -80, 80, 240};
-    RoundButton(root, "BtnSettings", "UI/settings", {xs[0], 190}, style::SECONDARY, home, &UIHomeScene::OnClickSettings);
+    RoundButton(root, "BtnSettings", "UI/settings", {xs[0], 190}, style::SECONDARY, home,
+                &UIHomeScene::OnClickSettings);
     RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", {xs[1], 190}, style::GOLD, home,
                 &UIHomeScene::OnClickFirebaseLeaderboard);
-    RoundButton(root, "BtnAchievement", "UI/medal", {xs[2], 190}, style::PURPLE, home, &UIHomeScene::OnClickAchievement);
+    RoundButton(root, "BtnAchievement", "UI/medal", {xs[2], 190}, style::PURPLE, home,
+                &UIHomeScene::OnClickAchievement);
     RoundButton(root, "BtnLeaderboard", "UI/podium", {xs[3], 190}, style::SECONDARY, home,
                 &UIHomeScene::OnClickLeaderboard);
-    RoundButton(root, "BtnRateUs", "UI/star", {xs[0], 350}, style::GOLD, home, &UIHomeScene::OnClickRateUs);
-    RoundButton(root, "BtnMoreGames", "UI/apps", {xs[1], 350}, style::PRIMARY, home, &UIHomeScene::OnClickMoreGames);
-    RoundButton(root, "BtnMoreApps", "UI/apps", {xs[2], 350}, style::PURPLE, home, &UIHomeScene::OnClickMoreApps);
-    RoundButton(root, "BtnExit", "UI/exit", {xs[3], 350}, style::RED, home, &UIHomeScene::OnClickExit);
+    RoundButton(root, "BtnRateUs", "UI/star", {xs[0], 350}, style::GOLD, home,
+                &UIHomeScene::OnClickRateUs);
+    RoundButton(root, "BtnMoreGames", "UI/apps", {xs[1], 350}, style::PRIMARY, home,
+                &UIHomeScene::OnClickMoreGames);
+    RoundButton(root, "BtnMoreApps", "UI/apps", {xs[2], 350}, style::PURPLE, home,
+                &UIHomeScene::OnClickMoreApps);
+    RoundButton(root, "BtnExit", "UI/exit", {xs[3], 350}, style::RED, home,
+                &UIHomeScene::OnClickExit);
 
     // The music holder: the sound service looks it up by name; BGM keeps only the first copy.
     Object* bgm = w.Create("BGM");

@@ -13,7 +13,8 @@ void RegisterLoadingTemplate() {
     eng::Object* card = style::Node(root, "Card", {0, 0}, {360, 140});
     style::Fill(card, style::CARD, 40)->raycastTarget = false;
     style::Icon(card, "Coin", "UI/coin", {-110, 0}, {70, 70});
-    auto* label = style::Text(card, "TxtLoading", "Loading...", 38, style::TEXT, {40, 0}, {220, 140});
+    auto* label =
+        style::Text(card, "TxtLoading", "Loading...", 38, style::TEXT, {40, 0}, {220, 140});
     label->bold = true;
     return root;
   });

@@ -20,7 +20,8 @@ void RegisterMoreAppsPanel() {
     AnimEvent::AddCloseClip(anim);
     Object* card = body->FindChild("Card");
 
-    auto* title = style::Text(card, "TxtTitle", "More Games", 50, style::PRIMARY, {0, -290}, {440, 90});
+    auto* title =
+        style::Text(card, "TxtTitle", "More Games", 50, style::PRIMARY, {0, -290}, {440, 90});
     title->bold = true;
     Object* close = style::ButtonBox(card, "BtnClose", {270, -300}, {76, 76}, style::RED, 38);
     style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});

@@ -16,9 +16,11 @@ void RegisterPopUpTemplate() {
     eng::Object* card = body->FindChild("Card");
     auto* text = style::Text(card, "Text", "", 36, style::TEXT, {0, -60}, {520, 220});
     text->bold = true;
-    eng::Object* ok = style::CaptionButton(card, "BtnOK", {0, 120}, {230, 88}, style::GREEN, "TxtOK", Const::TXT_OK);
+    eng::Object* ok = style::CaptionButton(card, "BtnOK", {0, 120}, {230, 88}, style::GREEN,
+                                           "TxtOK", Const::TXT_OK);
     ok->GetComponent<eng::Button>()->Bind(popup, &UIPopUp::OnClickOKButton);
-    eng::Object* cancel = style::CaptionButton(card, "BtnCancel", {130, 120}, {230, 88}, style::RED, "TxtCancel", "Cancel");
+    eng::Object* cancel = style::CaptionButton(card, "BtnCancel", {130, 120}, {230, 88}, style::RED,
+                                               "TxtCancel", "Cancel");
     cancel->GetComponent<eng::Button>()->Bind(popup, &UIPopUp::OnClickCancelButton);
     popup->_Text = text;
     popup->_OK = ok->GetComponent<eng::Button>();

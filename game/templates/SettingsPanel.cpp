@@ -13,8 +13,8 @@ using eng::Object;
 namespace {
 
 // A switch row: the switch's own icon on the left, its state icon (check or cross) on the right.
-eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& icon, float y, UISettings* settings,
-                      void (UISettings::*handler)()) {
+eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& icon, float y,
+                      UISettings* settings, void (UISettings::*handler)()) {
   Object* row = style::ButtonBox(card, name, {0, y}, {400, 110}, style::SLOT, 55);
   row->GetComponent<eng::Button>()->Bind(settings, handler);
   style::Icon(row, "Icon", icon, {-110, 0}, {80, 80});
@@ -42,12 +42,13 @@ void RegisterSettingsPanel() {
     style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
     close->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCloseMenu);
 
-    Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96}, style::SECONDARY,
-                                            "TxtLanguage", "");
+    Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96},
+                                            style::SECONDARY, "TxtLanguage", "");
     language->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickLanguage);
     auto* music = SwitchRow(card, "BtnMusic", "UI/music", -30, settings, &UISettings::OnClickMusic);
     auto* sound = SwitchRow(card, "BtnSound", "UI/sound", 110, settings, &UISettings::OnClickSound);
-    Object* credits = style::CaptionButton(card, "BtnCredits", {0, 260}, {400, 96}, style::PURPLE, "TxtCredits", "");
+    Object* credits = style::CaptionButton(card, "BtnCredits", {0, 260}, {400, 96}, style::PURPLE,
+                                           "TxtCredits", "");
     credits->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCredits);
 
     settings->_TxtTitle = title;

@@ -32,7 +32,8 @@ TEST(Settings, MissingFileGivesTheDocumentedDefaults) {
   EXPECT_FALSE(s.demoAds);
   EXPECT_EQ(s.reachability, ReachabilityMode::Auto);
   ASSERT_EQ(s.gameServicesIds.size(), 8u);
-  EXPECT_EQ(s.gameServicesIds.at("leaderboard_velmora_tazuline"), GPGSIds::leaderboard_velmora_tazuline);
+  EXPECT_EQ(s.gameServicesIds.at("leaderboard_velmora_tazuline"),
+            GPGSIds::leaderboard_velmora_tazuline);
 }
 
 TEST(Settings, EveryKeyIsRead) {
@@ -47,7 +48,8 @@ TEST(Settings, EveryKeyIsRead) {
     "player_name": "Mika",
     "demo_ads": true,
     "reachability": "none"
-  })", "test.json");
+  })",
+                                   "test.json");
   EXPECT_TRUE(r.errors.empty()) << r.errors.front();
   const Settings& s = r.settings;
   EXPECT_EQ(s.storeHost, "https://store.example");
@@ -57,11 +59,13 @@ TEST(Settings, EveryKeyIsRead) {
   EXPECT_EQ(s.databaseToken, "tok");
   EXPECT_EQ(s.rewardedVideoAdUnitId, "unit-1");
   EXPECT_EQ(s.gameServicesIds.at("achievement_level_1"), "CgkIabcdefghijEAIQAA");
-  EXPECT_EQ(s.gameServicesIds.at("achievement_level_5"), GPGSIds::achievement_level_5) << "others keep their default";
+  EXPECT_EQ(s.gameServicesIds.at("achievement_level_5"), GPGSIds::achievement_level_5)
+      << "others keep their default";
   EXPECT_EQ(s.playerName, "Mika");
   EXPECT_TRUE(s.demoAds);
   EXPECT_EQ(s.reachability, ReachabilityMode::None);
-  EXPECT_EQ(ParseSettings(R"({"reachability": "local"})", "t").settings.reachability, ReachabilityMode::Local);
+  EXPECT_EQ(ParseSettings(R"({"reachability": "local"})", "t").settings.reachability,
+            ReachabilityMode::Local);
 }
 
 TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
@@ -75,8 +79,10 @@ TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
       {R"({"demo_ads": "yes"})", "demo_ads"},
       {R"({"reachability": "sometimes"})", "reachability"},
       {R"({"player_name": "line\nbreak"})", "player_name"},
-      {R"({"game_services_ids": {"achievement_level_1": ""}})", "game_services_ids.achievement_level_1"},
-      {R"({"game_services_ids": {"achievement_level_99": "x"}})", "game_services_ids.achievement_level_99"},
+      {R"({"game_services_ids": {"achievement_level_1": ""}})",
+       "game_services_ids.achievement_level_1"},
+      {R"({"game_services_ids": {"achievement_level_99": "x"}})",
+       "game_services_ids.achievement_level_99"},
       {R"({"game_services_ids": []})", "game_services_ids"},
       {R"({"databse_url": "https://typo.example"})", "databse_url"},
   };

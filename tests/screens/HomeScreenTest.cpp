@@ -53,8 +53,10 @@ TEST_F(HomeScreenTest, PlayResetsOnlyAFinishedList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
     Relaunch();
-    if (c.stored) Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.stored);
-    else Prefs().DeleteKey(Const::KEY_QUIZ_INDEX);
+    if (c.stored)
+      Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.stored);
+    else
+      Prefs().DeleteKey(Const::KEY_QUIZ_INDEX);
     StartHome();
     const size_t clicks = Clicks();
     Press("BtnPlay");
@@ -103,7 +105,8 @@ TEST_F(HomeScreenTest, StoreButtonsOpenTheConfiguredPages) {
   Press("BtnRateUs");
   Press("BtnMoreGames");
   ASSERT_EQ(backend_->openedUrls.size(), 2u);
-  EXPECT_EQ(backend_->openedUrls[0], "https://store.example/store/apps/details?id=com.example.quiz");
+  EXPECT_EQ(backend_->openedUrls[0],
+            "https://store.example/store/apps/details?id=com.example.quiz");
   EXPECT_EQ(backend_->openedUrls[1], "https://store.example/store/apps/dev?id=Example+Studio");
   Const::SetStoreSettings({});
 }
@@ -127,7 +130,8 @@ TEST_F(HomeScreenTest, AchievementAndLeaderboardButtonsShowTheClientsScreens) {
   eng::Object* overlay = world_->Find("GameServicesOverlay");
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(LabelIn("GameServicesOverlay", "TxtTitle")->text, "Achievements");
-  EXPECT_NE(LabelIn("GameServicesOverlay", "TxtNote")->text.find("Not signed in"), std::string::npos);
+  EXPECT_NE(LabelIn("GameServicesOverlay", "TxtNote")->text.find("Not signed in"),
+            std::string::npos);
   EXPECT_EQ(overlay->FindDescendant("Rows")->ChildCount(), 2u);
 
   // The overlay swallows presses to the home screen; Escape closes it through its closing clip.

@@ -112,7 +112,8 @@ TEST_F(OnlinePanelsTest, MoreAppsTilesFollowTheListAndOpenTheirLinksSilently) {
   auto list = std::make_shared<std::vector<MoreApps>>();
   for (int i = 0; i < 5; ++i)
     list->emplace_back("img" + std::to_string(i), "Game " + std::to_string(i),
-                       "https://store.example/app" + std::to_string(i), "https://other.example/" + std::to_string(i));
+                       "https://store.example/app" + std::to_string(i),
+                       "https://other.example/" + std::to_string(i));
   list->emplace_back("img5", "Odd link", "javascript:alert(1)", "");
   Game::instance()->_MoreApps = list;
   Press("BtnMoreApps");

@@ -17,7 +17,10 @@ class PanelsTest : public HomeFixture {
     ASSERT_NE(world_->Find("UISettings"), nullptr);
   }
   eng::Image* SettingsImage(const std::string& button) {
-    return world_->Find("UISettings")->FindDescendant(button)->FindChild("State")->GetComponent<eng::Image>();
+    return world_->Find("UISettings")
+        ->FindDescendant(button)
+        ->FindChild("State")
+        ->GetComponent<eng::Image>();
   }
   eng::Animator* AnimatorOf(const std::string& panel) {
     return world_->Find(panel)->GetComponentInChildren<eng::Animator>();
@@ -42,12 +45,17 @@ TEST_F(PanelsTest, SwitchIconsFollowTheirOwnRules) {
   };
   StartHome();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "music " << (c.music ? std::to_string(*c.music) : "absent") << ", sound "
-                                    << (c.sound ? std::to_string(*c.sound) : "absent"));
-    if (c.music) Prefs().SetInt(Const::KEY_BG_MUSIC, *c.music);
-    else Prefs().DeleteKey(Const::KEY_BG_MUSIC);
-    if (c.sound) Prefs().SetInt(Const::KEY_SOUND_EFFECT, *c.sound);
-    else Prefs().DeleteKey(Const::KEY_SOUND_EFFECT);
+    SCOPED_TRACE(testing::Message()
+                 << "music " << (c.music ? std::to_string(*c.music) : "absent") << ", sound "
+                 << (c.sound ? std::to_string(*c.sound) : "absent"));
+    if (c.music)
+      Prefs().SetInt(Const::KEY_BG_MUSIC, *c.music);
+    else
+      Prefs().DeleteKey(Const::KEY_BG_MUSIC);
+    if (c.sound)
+      Prefs().SetInt(Const::KEY_SOUND_EFFECT, *c.sound);
+    else
+      Prefs().DeleteKey(Const::KEY_SOUND_EFFECT);
     OpenSettings();
     Frames(1);
     eng::Image* music = SettingsImage("BtnMusic");
@@ -148,7 +156,8 @@ TEST_F(PanelsTest, CreditsWithoutTheFileShowANoteAndLongCreditsScroll) {
   Frames(1);
 
   std::string longText;
-  for (int i = 0; i < 120; ++i) longText += "A line of credits for a picture made by someone kind\n";
+  for (int i = 0; i < 120; ++i)
+    longText += "A line of credits for a picture made by someone kind\n";
   UICredits::SetCreditsText(longText);
   Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_CREDITS, Const::PREFAB_NAME_UI_CREDITS);
   Frames(1);
@@ -211,7 +220,8 @@ TEST_F(PanelsTest, PopUpShowsOneMessageAtATime) {
   const eng::Vec3 cancelAt = cancel->localPosition;
   const float okY = ok->localPosition.y;
   bool cancelled = false;
-  popup->PopUpInit("sure?", [] {}, "Yes", [&cancelled] { cancelled = true; }, "No");
+  popup->PopUpInit(
+      "sure?", [] {}, "Yes", [&cancelled] { cancelled = true; }, "No");
   EXPECT_FLOAT_EQ(ok->localPosition.x, -130.0f);
   EXPECT_FLOAT_EQ(ok->localPosition.y, okY);
   EXPECT_TRUE(cancel->ShownSelf());

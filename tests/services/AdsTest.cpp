@@ -149,7 +149,9 @@ TEST_F(AdsTest, DemoVideoReportsEachOutcomeOnceThroughTheMainThreadQueue) {
         EXPECT_EQ(overlay->FindDescendant("TxtCountdown")->GetComponent<eng::Label>()->text, "1");
         for (int i = 0; i < 59; ++i) world->Frame();
         break;
-      case End::Skip: Press(overlay->FindDescendant("BtnSkipAd")); break;
+      case End::Skip:
+        Press(overlay->FindDescendant("BtnSkipAd"));
+        break;
       case End::LeaveScreen:
         world->LoadScreen(Const::SCENE_HOME);
         world->Frame();
@@ -173,7 +175,8 @@ TEST_F(AdsTest, DemoVideoReportsEachOutcomeOnceThroughTheMainThreadQueue) {
 TEST_F(AdsTest, DemoVideoThatCannotBeShownFails) {
   ads::DemoVideoPlacement noPresenter(nullptr);
   EXPECT_FALSE(noPresenter.IsReady("rewardedVideo"));
-  ads::DemoVideoPlacement refusing([](const std::string&, std::function<void(ads::ShowResult)>) { return false; });
+  ads::DemoVideoPlacement refusing(
+      [](const std::string&, std::function<void(ads::ShowResult)>) { return false; });
   std::optional<ads::ShowResult> result;
   refusing.Show("rewardedVideo", {[&](ads::ShowResult r) { result = r; }});
   EXPECT_EQ(result, ads::ShowResult::Failed);

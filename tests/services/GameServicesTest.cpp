@@ -39,9 +39,12 @@ bool Await(const std::function<void(std::function<void(bool)>)>& call) {
   return f.get();
 }
 
-gs::Screen Captured(gs::DesktopClient& client, bool achievements, const std::shared_ptr<gs::Screen>& slot) {
-  if (achievements) client.ShowAchievementsUI();
-  else client.ShowLeaderboardUI();
+gs::Screen Captured(gs::DesktopClient& client, bool achievements,
+                    const std::shared_ptr<gs::Screen>& slot) {
+  if (achievements)
+    client.ShowAchievementsUI();
+  else
+    client.ShowLeaderboardUI();
   client.Flush();
   return *slot;
 }
@@ -82,7 +85,8 @@ TEST_F(ClientFixture, SignInNeedsANameAndKeepsOneIdPerName) {
   }
   for (const char* bad : {"", "   ", "tab\there"}) {
     auto anonymous = Make(bad);
-    EXPECT_FALSE(Await([&](auto done) { anonymous->Authenticate(done); })) << "name '" << bad << "'";
+    EXPECT_FALSE(Await([&](auto done) { anonymous->Authenticate(done); }))
+        << "name '" << bad << "'";
     EXPECT_EQ(anonymous->UserId(), "");
   }
 }
@@ -96,7 +100,8 @@ TEST_F(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
     ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
     EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
     EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level5", 40.0, done); }));
-    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level1", 10.0, done); }));  // never goes back
+    EXPECT_TRUE(Await(
+        [&](auto done) { client->ReportProgress("ach.level1", 10.0, done); }));  // never goes back
     EXPECT_TRUE(Await([&](auto done) { client->ReportScore(12, "board", done); }));
     EXPECT_TRUE(Await([&](auto done) { client->ReportScore(7, "board", done); }));
     EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.secret", 100.0, done); }));
@@ -133,7 +138,8 @@ TEST_F(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
   EXPECT_FALSE(Await([&](auto done) { client->Authenticate(done); }));
   bool logged = false;
   for (const auto& line : eng::Log::Lines())
-    logged |= line.level == eng::LogLevel::Error && line.text.find("gameservices.sqlite") != std::string::npos;
+    logged |= line.level == eng::LogLevel::Error &&
+              line.text.find("gameservices.sqlite") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_FALSE(Await([&](auto done) { client->ReportScore(3, "board", done); }));
 }
@@ -142,7 +148,8 @@ TEST_F(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Templates::RegisterScreen("GsTest.Home", [](eng::World& w) { w.Create("GPGSManager")->AddComponent<GPGSManager>(); });
+    eng::Templates::RegisterScreen(
+        "GsTest.Home", [](eng::World& w) { w.Create("GPGSManager")->AddComponent<GPGSManager>(); });
     eng::Templates::RegisterScreen("GsTest.Other", [](eng::World& w) { w.Create("Other"); });
     prefs = eng::OpenSqlitePrefs(dir.path);
     world = std::make_unique<eng::World>(backend, *prefs);
@@ -208,7 +215,8 @@ TEST_F(ManagerTest, SignedInNameReachesGameOnTheMainThreadOncePerProcess) {
   world->Frame();
   EXPECT_EQ(GPGSManager::instance(), shared);
   int signIns = 0;
-  for (const auto& line : eng::Log::Lines()) signIns += line.text == "[gameservices] signed in as Mika";
+  for (const auto& line : eng::Log::Lines())
+    signIns += line.text == "[gameservices] signed in as Mika";
   EXPECT_EQ(signIns, 1);
 }
 
