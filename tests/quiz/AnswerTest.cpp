@@ -54,6 +54,8 @@ TEST_F(QuizTest, AWrongRowFlashesRedThenDarkGreyAndCanBeMendedIntoAWin) {
   Press(spare);
   EXPECT_TRUE(spare->ShownSelf());
   EXPECT_EQ(Clicks(), clicks + 1);
+  // Emptying a slot mid-flash: the empty slot turns dark grey with the others.
+  Press(Slot(1));
   RunSeconds(0.40f);
   EXPECT_EQ(SlotColour(*this, 0), RED);
   RunSeconds(0.15f);
@@ -61,7 +63,6 @@ TEST_F(QuizTest, AWrongRowFlashesRedThenDarkGreyAndCanBeMendedIntoAWin) {
   EXPECT_EQ(SlotColour(*this, 1), GREY);
   EXPECT_EQ(world_->RunningSequences(Scene()), 0u);
 
-  Press(Slot(1));
   Press(AnswerTile(1));
   EXPECT_TRUE(Scene()->GameEndFlag());
   EXPECT_EQ(Applause(), 1u);
