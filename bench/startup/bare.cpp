@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
   bool idle = false;
   long frames = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--idle") == 0) idle = true;
-    else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atol(argv[++i]);
+    if (std::strcmp(argv[i], "--idle") == 0)
+      idle = true;
+    else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+      frames = std::atol(argv[++i]);
   }
   const bool stamp = std::getenv("VT_STARTUP_STAMP") != nullptr;
   const bool stats = std::getenv("VT_FRAME_STATS") != nullptr;
@@ -30,10 +32,12 @@ int main(int argc, char** argv) {
   SDL_Rect usable{0, 0, 1280, 800};
   SDL_GetDisplayUsableBounds(0, &usable);
   int h = std::max(640, usable.h * 85 / 100), w = std::max(360, h * 9 / 16);
-  SDL_Window* window = SDL_CreateWindow("Velmora Tazuline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  SDL_Window* window =
+      SDL_CreateWindow("Velmora Tazuline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
   SDL_Renderer* renderer =
-      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+             : nullptr;
   if (!renderer) {
     std::fprintf(stderr, "bare: %s\n", SDL_GetError());
     return 1;
@@ -47,13 +51,15 @@ int main(int argc, char** argv) {
       if (ev.type == SDL_QUIT) quit = true;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    costs.push_back(static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
-                                       static_cast<double>(SDL_GetPerformanceFrequency())));
+    costs.push_back(
+        static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                           static_cast<double>(SDL_GetPerformanceFrequency())));
     SDL_RenderPresent(renderer);
     if (f == 0 && stamp) {
       timespec ts{};
       clock_gettime(CLOCK_MONOTONIC, &ts);
-      std::fprintf(stderr, "vt-first-present %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+      std::fprintf(stderr, "vt-first-present %lld\n",
+                   static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
     }
   }
   SDL_Event ev;
@@ -61,9 +67,12 @@ int main(int argc, char** argv) {
     if (ev.type == SDL_QUIT) quit = true;
   if (stats && !costs.empty()) {
     std::sort(costs.begin(), costs.end());
-    auto at = [&](double q) { return costs[std::min(costs.size() - 1, static_cast<size_t>(q * static_cast<double>(costs.size())))]; };
-    std::fprintf(stderr, "vt-frame-cost frames=%zu p50=%.4f p99=%.4f max=%.4f ms\n", costs.size(), at(0.5), at(0.99),
-                 costs.back());
+    auto at = [&](double q) {
+      return costs[std::min(costs.size() - 1,
+                            static_cast<size_t>(q * static_cast<double>(costs.size())))];
+    };
+    std::fprintf(stderr, "vt-frame-cost frames=%zu p50=%.4f p99=%.4f max=%.4f ms\n", costs.size(),
+                 at(0.5), at(0.99), costs.back());
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

@@ -1,6 +1,9 @@
 // Measures one program the way bench/startup/run compares the game with the bare SDL program:
-//   vt_bench_launch startup RUNS -- CMD...   time from spawn to the first presented frame (the
-//                                          program's "vt-first-present" stamp) and peak RSS
+//   vt_bench_launch startup RUNS -- CMD... [-- CMD...]
+//                                          time from spawn to the first presented frame (the
+//                                          program's "vt-first-present" stamp) and peak RSS;
+//                                          several commands are launched in turn, run by run, so
+//                                          a busy machine slows them alike (figures _1, _2, ...)
 //   vt_bench_launch idle SECONDS -- CMD...   CPU used over SECONDS on a still screen, after a
 //                                          two-second settle, then SIGTERM
 // Prints one "name value unit" line per figure (medians over the runs).
@@ -81,33 +84,46 @@ int main(int argc, char** argv) {
   const int n = std::atoi(argv[2]);
   char** cmd = argv + 4;
   if (mode == "startup") {
-    std::vector<double> startup, rss;
-    for (int run = 0; run < n; ++run) {
-      int err = -1;
-      long long t0 = MonotonicNs();
-      pid_t pid = Spawn(cmd, &err);
-      if (pid < 0) {
-        std::fprintf(stderr, "launch: cannot start %s\n", cmd[0]);
-        return 1;
-      }
-      std::string out;
-      char buf[4096];
-      ssize_t got;
-      while ((got = read(err, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
-      close(err);
-      int status = 0;
-      rusage ru{};
-      wait4(pid, &status, 0, &ru);
-      size_t at = out.find("vt-first-present ");
-      if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "launch: %s presented no frame (status %d):\n%s\n", cmd[0], status, out.c_str());
-        return 1;
-      }
-      long long stamp = std::atoll(out.c_str() + at + 17);
-      startup.push_back(static_cast<double>(stamp - t0) / 1e6);
-      rss.push_back(static_cast<double>(ru.ru_maxrss) / 1024.0);
+    std::vector<std::vector<char*>> cmds(1);
+    for (char** a = cmd; *a; ++a) {
+      if (std::strcmp(*a, "--") == 0)
+        cmds.emplace_back();
+      else
+        cmds.back().push_back(*a);
     }
-    std::printf("startup_ms %.1f\npeak_rss_mib %.1f\n", Median(startup), Median(rss));
+    for (auto& c : cmds) c.push_back(nullptr);
+    std::vector<std::vector<double>> startup(cmds.size()), rss(cmds.size());
+    for (int run = 0; run < n; ++run)
+      for (size_t k = 0; k < cmds.size(); ++k) {
+        char** argvK = cmds[k].data();
+        int err = -1;
+        long long t0 = MonotonicNs();
+        pid_t pid = Spawn(argvK, &err);
+        if (pid < 0) {
+          std::fprintf(stderr, "launch: cannot start %s\n", argvK[0]);
+          return 1;
+        }
+        std::string out;
+        char buf[4096];
+        ssize_t got;
+        while ((got = read(err, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+        close(err);
+        int status = 0;
+        rusage ru{};
+        wait4(pid, &status, 0, &ru);
+        size_t at = out.find("vt-first-present ");
+        if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          std::fprintf(stderr, "launch: %s presented no frame (status %d):\n%s\n", argvK[0], status,
+                       out.c_str());
+          return 1;
+        }
+        long long stamp = std::atoll(out.c_str() + at + 17);
+        startup[k].push_back(static_cast<double>(stamp - t0) / 1e6);
+        rss[k].push_back(static_cast<double>(ru.ru_maxrss) / 1024.0);
+      }
+    for (size_t k = 0; k < cmds.size(); ++k)
+      std::printf("startup_ms_%zu %.1f\npeak_rss_mib_%zu %.1f\n", k + 1, Median(startup[k]), k + 1,
+                  Median(rss[k]));
     return 0;
   }
   if (mode == "idle") {

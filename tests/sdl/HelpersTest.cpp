@@ -1,5 +1,6 @@
 // The link guard and opener, the window size rule, the letterbox mapping and the key table.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "engine/Log.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -85,11 +84,12 @@ TEST(SdlHelpers, DefaultWindowFitsTheDisplayAtNineBySixteen) {
   const std::vector<Case> cases = {
       {1920, 1080, 516, 918},  // 85% of the height
       {1024, 768, 366, 652},
-      {800, 600, 360, 640},    // never below the minimum
-      {400, 2000, 380, 675},   // narrowed to the display's width
+      {800, 600, 360, 640},   // never below the minimum
+      {400, 2000, 380, 675},  // narrowed to the display's width
   };
   for (const auto& c : cases)
-    EXPECT_EQ(eng::sdl::DefaultWindowSize(c.uw, c.uh), std::make_pair(c.w, c.h)) << c.uw << "x" << c.uh;
+    EXPECT_EQ(eng::sdl::DefaultWindowSize(c.uw, c.uh), std::make_pair(c.w, c.h))
+        << c.uw << "x" << c.uh;
 }
 
 TEST(SdlHelpers, CanvasFitLetterboxesAndMapsPixelsBack) {

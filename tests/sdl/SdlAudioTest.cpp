@@ -25,7 +25,8 @@ TEST_F(SdlTest, ClipsKnowTheirLengthAndMissingOnesAreLogged) {
   eng::Log::Clear();
   EXPECT_EQ(audio.LoadClip("Sounds/none"), nullptr);
   bool logged = false;
-  for (auto& l : eng::Log::Lines()) logged |= l.text.find("[audio] cannot load clip 'Sounds/none'") == 0;
+  for (auto& l : eng::Log::Lines())
+    logged |= l.text.find("[audio] cannot load clip 'Sounds/none'") == 0;
   EXPECT_TRUE(logged);
   std::ofstream(assets / "Sounds/garbage.wav") << "not a sound";
   EXPECT_EQ(audio.LoadClip("Sounds/garbage"), nullptr);
@@ -37,7 +38,8 @@ TEST_F(SdlTest, EffectsOverlapOnChannelsOfTheirOwnAndTheMixerGrows) {
   auto clip = audio.LoadClip("Sounds/long");
   ASSERT_NE(clip, nullptr);
   std::set<int> voices;
-  for (int i = 0; i < SdlAudio::INITIAL_CHANNELS + 8; ++i) voices.insert(audio.Play(*clip, 0.5f, false));
+  for (int i = 0; i < SdlAudio::INITIAL_CHANNELS + 8; ++i)
+    voices.insert(audio.Play(*clip, 0.5f, false));
   EXPECT_EQ(voices.size(), static_cast<size_t>(SdlAudio::INITIAL_CHANNELS + 8));
   EXPECT_FALSE(voices.count(0));
   EXPECT_GE(audio.Channels(), SdlAudio::INITIAL_CHANNELS + 8);
@@ -53,8 +55,12 @@ TEST_F(SdlTest, AOneShotEndsALoopDoesNotAndAStaleVoiceControlsNothing) {
   int once = audio.Play(*shortClip, 1, false);
   int music = audio.Play(*longClip, 0.3f, true);
   EXPECT_TRUE(audio.IsPlaying(once));
-  Sleep(600);
-  EXPECT_FALSE(audio.IsPlaying(once)) << "a 0.25 s clip has ended";
+  auto start = std::chrono::steady_clock::now();
+  while (audio.IsPlaying(once) &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    Sleep(10);
+  EXPECT_FALSE(audio.IsPlaying(once)) << "a 0.25 s clip ends";
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.2);
   EXPECT_TRUE(audio.IsPlaying(music)) << "a looped clip plays on";
   audio.Stop(music);
   EXPECT_FALSE(audio.IsPlaying(music));

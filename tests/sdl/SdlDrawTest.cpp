@@ -35,7 +35,8 @@ DrawCmd ImageCmd(eng::Rect r, const std::string& path, eng::Color c, bool preser
 }
 
 DrawCmd TextCmd(eng::Rect r, const std::string& text, float size, HAlign h = HAlign::Left,
-                VAlign v = VAlign::Middle, eng::Color c = {0, 0, 0, 1}, const std::string& font = "Fonts/Test") {
+                VAlign v = VAlign::Middle, eng::Color c = {0, 0, 0, 1},
+                const std::string& font = "Fonts/Test") {
   DrawCmd d;
   d.kind = DrawCmd::Kind::Text;
   d.rect = r;
@@ -93,8 +94,11 @@ TEST_F(SdlTest, DrawsRectsPicturesAndClipsWhereTheyBelong) {
       RectCmd({0, 0, 720, 1280}, WHITE),
       RectCmd({0, 0, 100, 100}, RED),
       RectCmd({200, 0, 200, 200}, GREEN, 40),
-      ImageCmd({0, 200, 200, 200}, "Pics/wide", BLUE, true),  // white picture tinted blue, 200 x 100
+      ImageCmd({0, 200, 200, 200}, "Pics/wide", BLUE,
+               true),  // white picture tinted blue, 200 x 100
       ImageCmd({400, 200, 100, 100}, "Pics/wide", {0, 1, 0, 0.5f}, false),
+      ImageCmd({500, 200, 200, 200}, "Pics/tall", RED, true),  // decoded beside the others
+      ImageCmd({0, 0, 10, 10}, "Pics/none", RED, true),
       Clip({0, 400, 100, 100}),
       Clip({50, 450, 100, 100}),
       RectCmd({0, 400, 300, 300}, BLUE),
@@ -131,6 +135,8 @@ TEST_F(SdlTest, DrawsRectsPicturesAndClipsWhereTheyBelong) {
   EXPECT_TRUE(Near(shot.At(X + 5, 255), 0, 0, 255));
   EXPECT_TRUE(Near(shot.At(X + 100, 210), 255, 255, 255)) << "above the fitted picture";
   EXPECT_TRUE(Near(shot.At(X + 100, 390), 255, 255, 255)) << "below the fitted picture";
+  EXPECT_TRUE(Near(shot.At(X + 600, 300), 255, 0, 0)) << Str(shot.At(X + 600, 300));
+  EXPECT_TRUE(Near(shot.At(X + 520, 300), 255, 255, 255)) << "left of the fitted tall picture";
   // Stretched, half-transparent green over white.
   EXPECT_TRUE(Near(shot.At(X + 410, 290), 127, 255, 127)) << Str(shot.At(X + 410, 290));
   // Nested clips intersect.
@@ -188,7 +194,8 @@ TEST_F(SdlTest, TextIsAlignedWrappedTintedAndDrawsEveryScriptOfTheChain) {
   EXPECT_LE(wrapped.maxX, X + 200);
   EXPECT_GT(wrapped.Height(), 2.5 * single.Height());
   EXPECT_GT(broken.Height(), 1.5 * single.Height());
-  EXPECT_NEAR(wrapped.Height() - broken.Height(), broken.Height() - single.Height(), 3) << "one line pitch each";
+  EXPECT_NEAR(wrapped.Height() - broken.Height(), broken.Height() - single.Height(), 3)
+      << "one line pitch each";
   // The Thai face has no "!": it comes from the first face, so the label is wider.
   Box thai = Ink(shot, X, 600, X + 720, 700), thaiBang = Ink(shot, X, 700, X + 720, 800);
   ASSERT_FALSE(thai.Empty());
@@ -205,7 +212,8 @@ TEST_F(SdlTest, TextIsAlignedWrappedTintedAndDrawsEveryScriptOfTheChain) {
 
 TEST_F(SdlTest, LabelsAreRenderedOnceAndOnlyAgainWhenTheyChange) {
   auto b = Open();
-  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE), TextCmd({0, 0, 720, 100}, "Coins 5", 40)};
+  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE),
+                           TextCmd({0, 0, 720, 100}, "Coins 5", 40)};
   b->Present(list, false);
   EXPECT_EQ(b->TextRenders(), 1u);
   b->Present(list, true);  // animating: drawn again from the cache
@@ -228,9 +236,10 @@ TEST_F(SdlTest, MissingPicturesAndFontsAreLoggedAndDrawNothingBroken) {
   EXPECT_TRUE(b->HasFont("Fonts/Test"));
   EXPECT_FALSE(b->HasFont("Fonts/None"));
   eng::Log::Clear();
-  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE), ImageCmd({0, 0, 100, 100}, "Pics/none", WHITE, true),
-                           TextCmd({0, 200, 720, 100}, "HELLO", 60, HAlign::Left, VAlign::Middle, {0, 0, 0, 1},
-                                   "Fonts/None")};
+  eng::DisplayList list = {RectCmd({0, 0, 720, 1280}, WHITE),
+                           ImageCmd({0, 0, 100, 100}, "Pics/none", WHITE, true),
+                           TextCmd({0, 200, 720, 100}, "HELLO", 60, HAlign::Left, VAlign::Middle,
+                                   {0, 0, 0, 1}, "Fonts/None")};
   b->Present(list, false);
   b->Present(list, true);
   int imageErrors = 0, fontNotes = 0;
@@ -242,7 +251,8 @@ TEST_F(SdlTest, MissingPicturesAndFontsAreLoggedAndDrawNothingBroken) {
   EXPECT_EQ(fontNotes, 1);
   Shot shot(*b, assets / "missing.png");
   EXPECT_TRUE(Near(shot.At(40 + 50, 50), 255, 255, 255));
-  EXPECT_FALSE(Ink(shot, 40, 200, 760, 300).Empty()) << "a missing chain falls back to the system faces";
+  EXPECT_FALSE(Ink(shot, 40, 200, 760, 300).Empty())
+      << "a missing chain falls back to the system faces";
 }
 
 TEST_F(SdlTest, PressesAndKeysReachTheWorldInCanvasUnits) {
@@ -309,24 +319,29 @@ TEST_F(SdlTest, AStillScreenIsNotRedrawnAndWaitsForEvents) {
   label->font = "Fonts/Test";
   label->text = "5";
   for (int i = 0; i < 3; ++i) world.Frame();  // the first frame and any window events
-  const uint64_t drawn = b->PresentedFrames();
+  const uint64_t drawn = b->PresentedFrames(), waits = b->IdleWaits();
   auto t0 = std::chrono::steady_clock::now();
   world.Frame();
   world.Frame();
   double still = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(b->PresentedFrames(), drawn) << "an unchanged list is not drawn again";
+  EXPECT_EQ(b->IdleWaits(), waits + 2);
+  EXPECT_FALSE(b->LastWaitWoken()) << "nothing happened: the wait ran to its timeout";
   EXPECT_GE(still, 0.15) << "each still frame waited for events";
-  EXPECT_LE(still, 1.0);
-  EXPECT_NEAR(world.DeltaTime(), 0.1f, 0.03f) << "the frame delta is the real time, at most 0.1 s";
+  EXPECT_GE(world.DeltaTime(), 0.09f) << "the frame delta is the real time";
+  EXPECT_LE(world.DeltaTime(), eng::SdlBackend::MAX_FRAME_DELTA);
 
   label->text = "6";
   world.Frame();
   EXPECT_EQ(b->PresentedFrames(), drawn + 1);
-  world.Frame();  // still again: the next frame waits, until an event ends the wait at once
+  EXPECT_EQ(b->IdleWaits(), waits + 3) << "the frame that saw the change had waited";
+  world.Frame();  // after a drawn frame there is no wait; this one is still again
+  EXPECT_EQ(b->IdleWaits(), waits + 3);
+  // The next frame waits, until an event ends the wait.
   SDL_Event e{};
   e.type = SDL_USEREVENT;
   SDL_PushEvent(&e);
-  t0 = std::chrono::steady_clock::now();
   world.Frame();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.08);
+  EXPECT_EQ(b->IdleWaits(), waits + 4);
+  EXPECT_TRUE(b->LastWaitWoken());
 }

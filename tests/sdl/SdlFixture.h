@@ -68,13 +68,15 @@ class SdlTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    assets = fs::temp_directory_path() / ("vt-sdl-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    assets = fs::temp_directory_path() /
+             ("vt-sdl-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(assets);
     fs::create_directories(assets / "Fonts/Test");
     fs::create_directories(assets / "Pics");
     fs::create_directories(assets / "Sounds");
-    if (!fs::exists(CJK_FACE) || !fs::exists(THAI_FACE)) GTEST_SKIP() << "Noto faces missing: run scripts/setup";
+    if (!fs::exists(CJK_FACE) || !fs::exists(THAI_FACE))
+      GTEST_SKIP() << "Noto faces missing: run scripts/setup";
     fs::create_symlink(CJK_FACE, assets / "Fonts/Test/cjk.ttc");
     fs::create_symlink(THAI_FACE, assets / "Fonts/Test/thai.ttf");
     std::ofstream(assets / "Fonts/Test/chain.txt") << "cjk.ttc\nthai.ttf\n";
@@ -82,6 +84,10 @@ class SdlTest : public ::testing::Test {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, 0xFFFFFFFF);
     IMG_SavePNG(s, (assets / "Pics/wide.png").c_str());
+    SDL_FreeSurface(s);
+    s = SDL_CreateRGBSurfaceWithFormat(0, 20, 40, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFFFFFFFF);
+    IMG_SavePNG(s, (assets / "Pics/tall.png").c_str());
     SDL_FreeSurface(s);
     WriteWav(assets / "Sounds/short.wav", 0.25f);
     WriteWav(assets / "Sounds/long.wav", 5.0f);
@@ -119,7 +125,8 @@ class Shot {
   SDL_Color At(int x, int y) const {
     if (!s_ || x < 0 || y < 0 || x >= s_->w || y >= s_->h) return {0, 0, 0, 0};
     uint32_t p = static_cast<const uint32_t*>(s_->pixels)[y * (s_->pitch / 4) + x];
-    return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), static_cast<Uint8>(p >> 24)};
+    return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p),
+            static_cast<Uint8>(p >> 24)};
   }
 
  private:

@@ -32,7 +32,8 @@ TEST(TextRuns, SplitsALabelByTheFirstFaceThatHasEachCharacter) {
       {"thai only", "รับเหรียญ", {{1, "รับเหรียญ"}}},
       {"thai with a mark the thai face lacks", "รับเหรียญฟรี!", {{1, "รับเหรียญฟรี"}, {0, "!"}}},
       {"kana", "ねこ", {{0, "ねこ"}}},
-      {"mixed, spaces stay with the run before them", "Coins: เหรียญ 5",
+      {"mixed, spaces stay with the run before them",
+       "Coins: เหรียญ 5",
        {{0, "Coins: "}, {1, "เหรียญ "}, {0, "5"}}},
       {"no face has it: first face", "☃x", {{0, "☃x"}}},
       {"no face has it after thai", "ก☃", {{1, "ก"}, {0, "☃"}}},
@@ -42,10 +43,12 @@ TEST(TextRuns, SplitsALabelByTheFirstFaceThatHasEachCharacter) {
 }
 
 TEST(TextRuns, DecodesUtf8AndReplacesBadBytes) {
-  const std::string s = "aé€😀\xC3(\xE2\x82\xC0\x80";  // truncated, overlong and lone bytes at the end
+  const std::string s =
+      "aé€😀\xC3(\xE2\x82\xC0\x80";  // truncated, overlong and lone bytes at the end
   std::vector<char32_t> got;
   for (size_t pos = 0; pos < s.size();) got.push_back(NextCodePoint(s, pos));
-  const std::vector<char32_t> want = {U'a', 0xE9, 0x20AC, 0x1F600, 0xFFFD, U'(', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD};
+  const std::vector<char32_t> want = {U'a', 0xE9,   0x20AC, 0x1F600, 0xFFFD,
+                                      U'(', 0xFFFD, 0xFFFD, 0xFFFD,  0xFFFD};
   EXPECT_EQ(got, want);
 }
 

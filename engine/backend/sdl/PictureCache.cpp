@@ -2,7 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "engine/Log.h"
 
@@ -33,8 +36,36 @@ PictureCache::Picture PictureCache::Get(const std::string& path) {
     return it->second->picture;
   }
   if (path.empty() || missing_.count(path)) return {};
+  return Insert(path, IMG_Load((assetDir_ + "/" + path + ".png").c_str()));
+}
+
+void PictureCache::Prefetch(const std::vector<const std::string*>& paths) {
+  std::vector<const std::string*> wanted;
+  for (const std::string* p : paths)
+    if (!p->empty() && !index_.count(*p) && !missing_.count(*p) &&
+        std::find_if(wanted.begin(), wanted.end(),
+                     [p](const std::string* w) { return *w == *p; }) == wanted.end())
+      wanted.push_back(p);
+  if (wanted.size() < 2) return;
+  // Decoding (IMG_Load) is thread-safe; textures are made here, on the rendering thread.
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<SDL_Surface*> surfaces(wanted.size(), nullptr);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < wanted.size();)
+      surfaces[i] = IMG_Load((assetDir_ + "/" + *wanted[i] + ".png").c_str());
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min(workers, wanted.size()); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (size_t i = 0; i < wanted.size(); ++i) Insert(*wanted[i], surfaces[i]);
+}
+
+PictureCache::Picture PictureCache::Insert(const std::string& path, SDL_Surface* surface) {
   const std::string file = assetDir_ + "/" + path + ".png";
-  SDL_Texture* tex = IMG_LoadTexture(renderer_, file.c_str());
+  SDL_Texture* tex = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
+  if (surface) SDL_FreeSurface(surface);
   if (!tex) {
     Log::Error("[image] cannot load picture '" + path + "' from " + file + ": " + IMG_GetError());
     missing_.insert(path);

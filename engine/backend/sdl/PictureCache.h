@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace eng::sdl {
 
@@ -23,6 +24,9 @@ class PictureCache {
     int w = 0, h = 0;
   };
   Picture Get(const std::string& path);
+  // Decodes the pictures among `paths` that are not cached yet, several at once, so a frame that
+  // shows many new pictures (a screen's first) waits for the slowest one rather than their sum.
+  void Prefetch(const std::vector<const std::string*>& paths);
   bool Exists(const std::string& path) const;
   void Clear();
 
@@ -38,6 +42,7 @@ class PictureCache {
   std::string assetDir_;
   std::list<Entry> lru_;
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  Picture Insert(const std::string& path, SDL_Surface* surface);
   std::set<std::string> missing_;
   size_t bytes_ = 0;
 };

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <iterator>
 
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -15,12 +13,13 @@ namespace eng::sdl {
 
 namespace {
 
-int MixVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+int MixVolume(float volume) {
+  return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+}
 
-// A clip's sound: the WAV file's bytes until the device is open, then the decoded chunk.
+// A clip's sound: its file until the device is open, then the decoded chunk.
 struct ClipData {
   std::string file;
-  std::vector<char> bytes;
   Mix_Chunk* chunk = nullptr;
   bool failed = false;
   std::string error;
@@ -32,12 +31,9 @@ struct ClipData {
     if (chunk) return true;
     if (failed) return false;
     // The stream is closed here, not by the mixer: some of its error paths forget to.
-    SDL_RWops* rw = bytes.empty() ? SDL_RWFromFile(file.c_str(), "rb")
-                                  : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
     if (rw) SDL_RWclose(rw);
-    bytes.clear();
-    bytes.shrink_to_fit();
     if (!chunk) {
       failed = true;
       error = rw ? Mix_GetError() : SDL_GetError();
@@ -48,7 +44,8 @@ struct ClipData {
 
 }  // namespace
 
-SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen) : assetDir_(std::move(assetDir)) {
+SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen)
+    : assetDir_(std::move(assetDir)) {
   opener_ = std::thread([this, beforeOpen = std::move(beforeOpen)] {
     if (beforeOpen) beforeOpen();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -123,18 +120,16 @@ std::shared_ptr<AudioClip> SdlAudio::LoadClip(const std::string& path) {
       return nullptr;
     }
     const int frameBytes = frequency_ * channelsPerFrame_ * bytesPerSample_;
-    clip->length = frameBytes > 0 ? static_cast<float>(data->chunk->alen) / static_cast<float>(frameBytes) : 0;
+    clip->length =
+        frameBytes > 0 ? static_cast<float>(data->chunk->alen) / static_cast<float>(frameBytes) : 0;
   } else {
     float length = WavLength(data->file);
     if (length < 0) {
-      Log::Error("[audio] cannot load clip '" + path + "' from " + data->file + ": missing or not a WAV");
+      Log::Error("[audio] cannot load clip '" + path + "' from " + data->file +
+                 ": missing or not a WAV");
       return nullptr;
     }
-    clip->length = length;
-    if (state_ == State::Opening) {
-      std::ifstream in(data->file, std::ios::binary);
-      data->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    clip->length = length;  // decoded from the file once the device is open
   }
   clip->data = data;
   clips_[path] = clip;
@@ -156,7 +151,8 @@ int SdlAudio::StartOnChannel(const std::string& path, void* chunkPtr, float volu
   auto* chunk = static_cast<Mix_Chunk*>(chunkPtr);
   int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0 && static_cast<int>(channelVoice_.size()) < MAX_CHANNELS) {
-    int grown = Mix_AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
+    int grown =
+        Mix_AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
     channelVoice_.resize(static_cast<size_t>(grown), 0);
     channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   }
@@ -164,7 +160,8 @@ int SdlAudio::StartOnChannel(const std::string& path, void* chunkPtr, float volu
     Log::Error("[audio] cannot play " + path + ": " + Mix_GetError());
     return -1;
   }
-  if (static_cast<size_t>(channel) >= channelVoice_.size()) channelVoice_.resize(static_cast<size_t>(channel) + 1, 0);
+  if (static_cast<size_t>(channel) >= channelVoice_.size())
+    channelVoice_.resize(static_cast<size_t>(channel) + 1, 0);
   Mix_Volume(channel, MixVolume(volume));
   return channel;
 }
@@ -180,8 +177,10 @@ int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
     int voice = NextVoice();
     const uint64_t now = SDL_GetTicks64();
     // Finished one-shots are forgotten, which keeps the record bounded.
-    std::erase_if(timed_, [now](const auto& kv) { return !kv.second.loop && kv.second.endsAt <= now; });
-    timed_[voice] = {clip.data, volume, now, now + static_cast<uint64_t>(clip.length * 1000.0f), loop};
+    std::erase_if(timed_,
+                  [now](const auto& kv) { return !kv.second.loop && kv.second.endsAt <= now; });
+    timed_[voice] = {clip.data, volume, now, now + static_cast<uint64_t>(clip.length * 1000.0f),
+                     loop};
     return voice;
   }
   if (!data->Decode()) {

@@ -4,7 +4,7 @@
 // stale id never reaches a channel reused by a later play.
 //
 // The device opens on a worker thread, so a slow or absent sound system never delays the first
-// frame. Until it is open, clips keep their file bytes (length read from the WAV header) and
+// frame. Until it is open, clips are only measured (length read from the WAV header) and
 // plays are held as pending voices: they start when the device is ready (one-shots only if not
 // over by then). Without a device it logs once and keeps time silently, so IsPlaying still ends
 // with the clip. All calls are made on the main thread.

@@ -46,11 +46,15 @@ std::pair<int, int> DefaultWindowSize(int usableWidth, int usableHeight) {
 Key KeyFromSdl(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return LetterKey(static_cast<char>('A' + (key - SDLK_a)));
   switch (key) {
-    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_ESCAPE:
+      return Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_SPACE: return Key::Space;
-    default: return Key::Count;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_SPACE:
+      return Key::Space;
+    default:
+      return Key::Count;
   }
 }
 
@@ -66,7 +70,9 @@ bool EnvOn(const char* name) {
   return v && *v && std::string(v) != "0";
 }
 
-double Seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+double Seconds(uint64_t ticks) {
+  return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 }  // namespace
 
@@ -90,8 +96,10 @@ SdlBackend::SdlBackend(std::string assetDir, SdlOptions options) : assetDir_(std
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     std::tie(w, h) = sdl::DefaultWindowSize(usable.w, usable.h);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  window_ = SDL_CreateWindow("Velmora Tazuline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                 (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow("Velmora Tazuline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                             h, flags);
   if (!window_) {
     Log::Error(std::string("[sdl] cannot open the window: ") + SDL_GetError());
     audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
@@ -100,7 +108,8 @@ SdlBackend::SdlBackend(std::string assetDir, SdlOptions options) : assetDir_(std
   SDL_SetWindowMinimumSize(window_, 180, 320);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) {
-    Log::Info(std::string("[sdl] no accelerated renderer (") + SDL_GetError() + "); trying any renderer");
+    Log::Info(std::string("[sdl] no accelerated renderer (") + SDL_GetError() +
+              "); trying any renderer");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -111,11 +120,14 @@ SdlBackend::SdlBackend(std::string assetDir, SdlOptions options) : assetDir_(std
   }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0)
-    Log::Info(std::string("[sdl] renderer ") + info.name + ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+    Log::Info(std::string("[sdl] renderer ") + info.name +
+              ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-  if (TTF_Init() != 0) Log::Error(std::string("[text] cannot start SDL_ttf: ") + TTF_GetError());
-  else ttfInit_ = true;
+  if (TTF_Init() != 0)
+    Log::Error(std::string("[text] cannot start SDL_ttf: ") + TTF_GetError());
+  else
+    ttfInit_ = true;
   text_ = std::make_unique<sdl::TextRenderer>(renderer_, assetDir_);
   pictures_ = std::make_unique<sdl::PictureCache>(renderer_, assetDir_);
   audio_ = std::make_unique<sdl::SdlAudio>(assetDir_);
@@ -126,9 +138,12 @@ SdlBackend::~SdlBackend() {
   if (frameStats_ && !frameCosts_.empty()) {
     std::vector<float> sorted = frameCosts_;
     std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))]; };
-    std::fprintf(stderr, "vt-frame-cost frames=%zu p50=%.4f p99=%.4f max=%.4f ms\n", sorted.size(), at(0.5),
-                 at(0.99), sorted.back());
+    auto at = [&](double q) {
+      return sorted[std::min(sorted.size() - 1,
+                             static_cast<size_t>(q * static_cast<double>(sorted.size())))];
+    };
+    std::fprintf(stderr, "vt-frame-cost frames=%zu p50=%.4f p99=%.4f max=%.4f ms\n", sorted.size(),
+                 at(0.5), at(0.99), sorted.back());
   }
   text_.reset();
   pictures_.reset();
@@ -153,7 +168,11 @@ sdl::CanvasFit SdlBackend::Fit() const {
 // --- Frames --------------------------------------------------------------------------------------
 
 float SdlBackend::FrameDelta() {
-  if (idle_ && !forceRedraw_) SDL_WaitEventTimeout(nullptr, static_cast<int>(IDLE_WAIT_MS));  // leaves the event queued
+  if (idle_ && !forceRedraw_) {
+    ++idleWaits_;
+    // A null event leaves the event queued for PumpEvents.
+    lastWaitWoken_ = SDL_WaitEventTimeout(nullptr, static_cast<int>(IDLE_WAIT_MS)) == 1;
+  }
   uint64_t now = SDL_GetPerformanceCounter();
   float delta = lastTick_ ? static_cast<float>(Seconds(now - lastTick_)) : 1.0f / 60.0f;
   lastTick_ = now;
@@ -164,7 +183,8 @@ float SdlBackend::FrameDelta() {
 void SdlBackend::Press(World& world, float px, float py) {
   sdl::CanvasFit fit = Fit();
   Vec2 p = fit.ToCanvas(px, py);
-  if (p.x < 0 || p.y < 0 || p.x >= CANVAS_WIDTH || p.y >= CANVAS_HEIGHT) return;  // on a letterbox bar
+  if (p.x < 0 || p.y < 0 || p.x >= CANVAS_WIDTH || p.y >= CANVAS_HEIGHT)
+    return;  // on a letterbox bar
   world.PointerDown(p);
 }
 
@@ -173,15 +193,20 @@ bool SdlBackend::PumpEvents(World& world) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
-      case SDL_QUIT: quit_ = true; break;
+      case SDL_QUIT:
+        quit_ = true;
+        break;
       case SDL_WINDOWEVENT:
         switch (ev.window.event) {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_MAXIMIZED: dirty_ = true; break;
-          default: break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            dirty_ = true;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_RENDER_DEVICE_RESET:
@@ -189,23 +214,28 @@ bool SdlBackend::PumpEvents(World& world) {
         if (pictures_) pictures_->Clear();
         dirty_ = true;
         break;
-      case SDL_RENDER_TARGETS_RESET: dirty_ = true; break;
+      case SDL_RENDER_TARGETS_RESET:
+        dirty_ = true;
+        break;
       case SDL_MOUSEBUTTONDOWN:
         // Touch presses arrive as finger events; SDL's mouse copies of them are ignored.
-        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT && renderer_) {
+        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT &&
+            renderer_) {
           int ww = 0, wh = 0, pw = 0, ph = 0;
           SDL_GetWindowSize(window_, &ww, &wh);
           SDL_GetRendererOutputSize(renderer_, &pw, &ph);
           float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1;
           float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1;
-          Press(world, (static_cast<float>(ev.button.x) + 0.5f) * sx, (static_cast<float>(ev.button.y) + 0.5f) * sy);
+          Press(world, (static_cast<float>(ev.button.x) + 0.5f) * sx,
+                (static_cast<float>(ev.button.y) + 0.5f) * sy);
         }
         break;
       case SDL_FINGERDOWN:
         if (renderer_) {
           int pw = 0, ph = 0;
           SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-          Press(world, ev.tfinger.x * static_cast<float>(pw), ev.tfinger.y * static_cast<float>(ph));
+          Press(world, ev.tfinger.x * static_cast<float>(pw),
+                ev.tfinger.y * static_cast<float>(ph));
         }
         break;
       case SDL_KEYDOWN:
@@ -214,7 +244,8 @@ bool SdlBackend::PumpEvents(World& world) {
           if (k != Key::Count) world.KeyDown(k);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return !quit_;
@@ -245,8 +276,9 @@ void SdlBackend::Present(const DisplayList& list, bool animating) {
   if (presented_++ == 0 && stampFirstPresent_) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::fprintf(stderr, "vt-first-present %lld\n",
-                 static_cast<long long>(ts.tv_sec) * 1000000000LL + static_cast<long long>(ts.tv_nsec));
+    std::fprintf(
+        stderr, "vt-first-present %lld\n",
+        static_cast<long long>(ts.tv_sec) * 1000000000LL + static_cast<long long>(ts.tv_nsec));
   }
 }
 
@@ -265,6 +297,10 @@ void SdlBackend::Draw(const DisplayList& list) {
                   static_cast<int>(std::lround(CANVAS_HEIGHT * fit.scale))};
   clips_.assign(1, canvas);
   SetClip(canvas);
+  prefetch_.clear();
+  for (const DrawCmd& cmd : list)
+    if (cmd.kind == DrawCmd::Kind::Image) prefetch_.push_back(&cmd.resource);
+  pictures_->Prefetch(prefetch_);
   for (const DrawCmd& cmd : list) {
     switch (cmd.kind) {
       case DrawCmd::Kind::PushClip: {
@@ -274,21 +310,27 @@ void SdlBackend::Draw(const DisplayList& list) {
         r.w = std::max(0, static_cast<int>(std::lround(x1)) - r.x);
         r.h = std::max(0, static_cast<int>(std::lround(y1)) - r.y);
         SDL_Rect both{0, 0, 0, 0};
-        if (!SDL_IntersectRect(&r, &clips_.back(), &both)) both = {clips_.back().x, clips_.back().y, 0, 0};
+        if (!SDL_IntersectRect(&r, &clips_.back(), &both))
+          both = {clips_.back().x, clips_.back().y, 0, 0};
         clips_.push_back(both);
         SetClip(both);
         break;
       }
       case DrawCmd::Kind::PopClip:
-        if (clips_.size() > 1) clips_.pop_back();
-        else Log::Error("[sdl] display list pops a clip it never pushed");
+        if (clips_.size() > 1)
+          clips_.pop_back();
+        else
+          Log::Error("[sdl] display list pops a clip it never pushed");
         SetClip(clips_.back());
         break;
       default:
         if (clips_.back().w <= 0 || clips_.back().h <= 0) break;  // fully clipped away
-        if (cmd.kind == DrawCmd::Kind::Rect) FillRect(cmd, fit);
-        else if (cmd.kind == DrawCmd::Kind::Image) DrawImage(cmd, fit);
-        else DrawText(cmd, fit);
+        if (cmd.kind == DrawCmd::Kind::Rect)
+          FillRect(cmd, fit);
+        else if (cmd.kind == DrawCmd::Kind::Image)
+          DrawImage(cmd, fit);
+        else
+          DrawText(cmd, fit);
         break;
     }
   }
@@ -320,7 +362,8 @@ void SdlBackend::FillRect(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
   constexpr float PI = 3.14159265358979f;
   for (int corner = 0; corner < 4; ++corner)
     for (int i = 0; i <= seg; ++i) {
-      float a = (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(seg)) * (PI / 2);
+      float a =
+          (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(seg)) * (PI / 2);
       float dx = std::cos(a), dy = std::sin(a);
       float inner = std::max(0.0f, r - 0.5f), outer = r + 0.5f;
       vertices_.push_back({{cx[corner] + dx * inner, cy[corner] + dy * inner}, c, {0, 0}});
@@ -332,15 +375,15 @@ void SdlBackend::FillRect(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
     int in0 = 1 + 2 * i, out0 = in0 + 1, in1 = 1 + 2 * j, out1 = in1 + 1;
     indices_.insert(indices_.end(), {0, in0, in1, in0, out0, out1, in0, out1, in1});
   }
-  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                     static_cast<int>(indices_.size()));
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                     indices_.data(), static_cast<int>(indices_.size()));
 }
 
 void SdlBackend::DrawImage(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
   sdl::PictureCache::Picture p = pictures_->Get(cmd.resource);
   if (!p.texture || p.w <= 0 || p.h <= 0) return;
-  SDL_FRect dst{fit.x + cmd.rect.x * fit.scale, fit.y + cmd.rect.y * fit.scale, cmd.rect.w * fit.scale,
-                cmd.rect.h * fit.scale};
+  SDL_FRect dst{fit.x + cmd.rect.x * fit.scale, fit.y + cmd.rect.y * fit.scale,
+                cmd.rect.w * fit.scale, cmd.rect.h * fit.scale};
   if (dst.w <= 0 || dst.h <= 0) return;
   if (cmd.preserveAspect) {
     float s = std::min(dst.w / static_cast<float>(p.w), dst.h / static_cast<float>(p.h));
@@ -367,10 +410,14 @@ void SdlBackend::DrawText(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
   const float rx = fit.x + cmd.rect.x * fit.scale, ry = fit.y + cmd.rect.y * fit.scale;
   const float rw = cmd.rect.w * fit.scale, rh = cmd.rect.h * fit.scale;
   float x = rx, y = ry;
-  if (cmd.hAlign == HAlign::Center) x = rx + (rw - static_cast<float>(t.w)) / 2;
-  else if (cmd.hAlign == HAlign::Right) x = rx + rw - static_cast<float>(t.w);
-  if (cmd.vAlign == VAlign::Middle) y = ry + (rh - static_cast<float>(t.h)) / 2;
-  else if (cmd.vAlign == VAlign::Bottom) y = ry + rh - static_cast<float>(t.h);
+  if (cmd.hAlign == HAlign::Center)
+    x = rx + (rw - static_cast<float>(t.w)) / 2;
+  else if (cmd.hAlign == HAlign::Right)
+    x = rx + rw - static_cast<float>(t.w);
+  if (cmd.vAlign == VAlign::Middle)
+    y = ry + (rh - static_cast<float>(t.h)) / 2;
+  else if (cmd.vAlign == VAlign::Bottom)
+    y = ry + rh - static_cast<float>(t.h);
   // Whole pixels keep glyphs sharp.
   SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), t.w, t.h};
   SDL_Color c = ToSdl(cmd.color);
@@ -392,7 +439,8 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
     Log::Error(std::string("[sdl] cannot make a screenshot surface: ") + SDL_GetError());
     return false;
   }
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+  bool ok =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
   if (!ok) Log::Error(std::string("[sdl] cannot read the frame's pixels: ") + SDL_GetError());
   if (ok && IMG_SavePNG(s, path.c_str()) != 0) {
     Log::Error("[sdl] cannot write the screenshot " + path + ": " + IMG_GetError());
@@ -408,7 +456,8 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
 bool SdlBackend::HasPicture(const std::string& path) {
   if (pictures_) return pictures_->Exists(path);
   std::error_code ec;
-  return !path.empty() && !assetDir_.empty() && std::filesystem::is_regular_file(assetDir_ + "/" + path + ".png", ec);
+  return !path.empty() && !assetDir_.empty() &&
+         std::filesystem::is_regular_file(assetDir_ + "/" + path + ".png", ec);
 }
 
 bool SdlBackend::HasFont(const std::string& path) {

@@ -66,9 +66,12 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   void OpenURL(const std::string& url) override;
   void Quit() override;
   Reachability GetReachability() override;
-  void SetReachabilityProvider(std::function<Reachability()> provider) { reachability_ = std::move(provider); }
+  void SetReachabilityProvider(std::function<Reachability()> provider) {
+    reachability_ = std::move(provider);
+  }
 
-  // Writes the current frame (the last display list, drawn again) as a PNG; false (logged) on failure.
+  // Writes the current frame (the last display list, drawn again) as a PNG; false (logged) on
+  // failure.
   bool SaveScreenshot(const std::string& path);
 
   SDL_Window* Window() const { return window_; }
@@ -76,6 +79,10 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   sdl::CanvasFit Fit() const;
   uint64_t PresentedFrames() const { return presented_; }
   uint64_t TextRenders() const;
+  // Frames that waited for events because nothing changed, and whether the latest wait was ended
+  // by an event (rather than the IDLE_WAIT_MS timeout).
+  uint64_t IdleWaits() const { return idleWaits_; }
+  bool LastWaitWoken() const { return lastWaitWoken_; }
 
   static constexpr Uint32 IDLE_WAIT_MS = 100;
   static constexpr float MAX_FRAME_DELTA = 0.1f;
@@ -99,13 +106,15 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   std::function<Reachability()> reachability_;
 
   DisplayList last_;
-  bool dirty_ = true;    // the window needs a redraw whatever the list says
-  bool idle_ = false;    // the last frame drew nothing new: wait for events before the next
+  bool dirty_ = true;  // the window needs a redraw whatever the list says
+  bool idle_ = false;  // the last frame drew nothing new: wait for events before the next
   bool quit_ = false;
   std::vector<SDL_Rect> clips_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  uint64_t presented_ = 0;
+  std::vector<const std::string*> prefetch_;
+  uint64_t presented_ = 0, idleWaits_ = 0;
+  bool lastWaitWoken_ = false;
   uint64_t lastTick_ = 0, lastPresent_ = 0, frameStart_ = 0;
 
   // Measurement hooks for bench/startup, switched on by environment variables.

@@ -36,9 +36,10 @@ std::vector<FaceFile> ReadChain(const std::string& folder) {
     line = Trim(line);
     if (line.empty() || line[0] == '#') continue;
     // A face is a file in the chain's own folder.
-    if (line.find('/') != std::string::npos || line.find('\\') != std::string::npos || line == "." ||
-        line == "..") {
-      Log::Error("[text] " + folder + "/chain.txt: face '" + line + "' is not a file of that folder; skipped");
+    if (line.find('/') != std::string::npos || line.find('\\') != std::string::npos ||
+        line == "." || line == "..") {
+      Log::Error("[text] " + folder + "/chain.txt: face '" + line +
+                 "' is not a file of that folder; skipped");
       continue;
     }
     faces.push_back({folder + "/" + line, 0});
@@ -82,24 +83,27 @@ TextRenderer::Chain* TextRenderer::ChainFor(const std::string& font) {
     files = ReadChain(folder);
   } else {
     files = SystemFallbackChain();
-    Log::Info("[text] font chain '" + font + "' not found in " + assetDir_ + "; using the system Noto faces (" +
-              std::to_string(files.size()) + " found)");
+    Log::Info("[text] font chain '" + font + "' not found in " + assetDir_ +
+              "; using the system Noto faces (" + std::to_string(files.size()) + " found)");
   }
   constexpr int OPEN_SIZE = 32;
   for (auto& f : files) {
     TTF_Font* face = TTF_OpenFontIndex(f.file.c_str(), OPEN_SIZE, f.index);
     if (!face) {
-      Log::Error("[text] cannot open face " + f.file + " of font '" + font + "': " + TTF_GetError());
+      Log::Error("[text] cannot open face " + f.file + " of font '" + font +
+                 "': " + TTF_GetError());
       continue;
     }
     TTF_SetFontDirection(face, TTF_DIRECTION_LTR);
     // Thai needs its script set for HarfBuzz to place the vowel and tone marks.
-    if (TTF_GlyphIsProvided32(face, 0x0E01) && !TTF_GlyphIsProvided32(face, 'A')) TTF_SetFontScriptName(face, "Thai");
+    if (TTF_GlyphIsProvided32(face, 0x0E01) && !TTF_GlyphIsProvided32(face, 'A'))
+      TTF_SetFontScriptName(face, "Thai");
     TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
     chain->faces.push_back(face);
   }
   chain->size = OPEN_SIZE;
-  if (chain->faces.empty()) Log::Error("[text] font '" + font + "' has no usable face; its labels are not drawn");
+  if (chain->faces.empty())
+    Log::Error("[text] font '" + font + "' has no usable face; its labels are not drawn");
   Chain* raw = chain.get();
   chains_[font] = std::move(chain);
   return raw;
@@ -121,9 +125,9 @@ TextRenderer::Rendered TextRenderer::Get(const Request& r) {
   key.reserve(r.text.size() + r.font.size() + 32);
   key.append(r.text).push_back('\x1f');
   key.append(r.font).push_back('\x1f');
-  key += std::to_string(std::min(r.pixelSize, MAX_PIXEL_SIZE)) + "/" + std::to_string(r.wrapWidth) + "/" +
-         std::to_string(std::lround(r.lineSpacing * 1000)) + "/" + std::to_string(static_cast<int>(r.align)) +
-         (r.bold ? "b" : "");
+  key += std::to_string(std::min(r.pixelSize, MAX_PIXEL_SIZE)) + "/" + std::to_string(r.wrapWidth) +
+         "/" + std::to_string(std::lround(r.lineSpacing * 1000)) + "/" +
+         std::to_string(static_cast<int>(r.align)) + (r.bold ? "b" : "");
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
     return {it->second->texture, it->second->w, it->second->h};
@@ -156,12 +160,15 @@ void TextRenderer::Evict() {
 TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
   Prepare(chain, r.pixelSize, r.bold);
   const int faceCount = static_cast<int>(chain.faces.size());
-  auto has = [&](int face, char32_t cp) { return TTF_GlyphIsProvided32(chain.faces[static_cast<size_t>(face)], cp) != 0; };
+  auto has = [&](int face, char32_t cp) {
+    return TTF_GlyphIsProvided32(chain.faces[static_cast<size_t>(face)], cp) != 0;
+  };
   auto width = [&](std::string_view s) {
     int total = 0;
     for (auto& run : SplitRuns(s, faceCount, has)) {
       int w = 0, h = 0;
-      if (TTF_SizeUTF8(chain.faces[static_cast<size_t>(run.face)], run.text.c_str(), &w, &h) == 0) total += w;
+      if (TTF_SizeUTF8(chain.faces[static_cast<size_t>(run.face)], run.text.c_str(), &w, &h) == 0)
+        total += w;
     }
     return total;
   };
@@ -194,9 +201,11 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
     descent = std::max(descent, -TTF_FontDescent(face));
     skip = std::max(skip, TTF_FontLineSkip(face));
   }
-  const int pitch = std::max(1, static_cast<int>(std::lround(skip * std::max(0.1f, r.lineSpacing))));
+  const int pitch =
+      std::max(1, static_cast<int>(std::lround(skip * std::max(0.1f, r.lineSpacing))));
   const int w = std::min(maxWidth, MAX_TEXTURE_SIDE);
-  const int h = std::min(ascent + descent + pitch * static_cast<int>(lines.size() - 1), MAX_TEXTURE_SIDE);
+  const int h =
+      std::min(ascent + descent + pitch * static_cast<int>(lines.size() - 1), MAX_TEXTURE_SIDE);
   if (w <= 0 || h <= 0) return {};
 
   // Coverage of every run, kept as the maximum where runs touch; the colour is always white.
@@ -206,9 +215,14 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
     const int baseline = ascent + pitch * static_cast<int>(i);
     int x = 0;
     switch (r.align) {
-      case HAlign::Left: break;
-      case HAlign::Center: x = (w - laid[i].width) / 2; break;
-      case HAlign::Right: x = w - laid[i].width; break;
+      case HAlign::Left:
+        break;
+      case HAlign::Center:
+        x = (w - laid[i].width) / 2;
+        break;
+      case HAlign::Right:
+        x = w - laid[i].width;
+        break;
     }
     for (size_t k = 0; k < laid[i].runs.size(); ++k) {
       const TextRun& run = laid[i].runs[k];
@@ -225,7 +239,8 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
         for (int sy = 0; sy < s->h; ++sy) {
           int dy = top + sy;
           if (dy < 0 || dy >= h) continue;
-          auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + sy * s->pitch);
+          auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                        sy * s->pitch);
           uint8_t* out = cover.data() + static_cast<size_t>(dy) * static_cast<size_t>(w);
           for (int sx = 0; sx < s->w; ++sx) {
             int dx = x + sx;
@@ -240,11 +255,13 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
     }
   }
   std::vector<uint32_t> pixels(cover.size());
-  for (size_t i = 0; i < cover.size(); ++i) pixels[i] = 0x00FFFFFFu | static_cast<uint32_t>(cover[i]) << 24;
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  for (size_t i = 0; i < cover.size(); ++i)
+    pixels[i] = 0x00FFFFFFu | static_cast<uint32_t>(cover[i]) << 24;
+  SDL_Texture* tex =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!tex) {
-    Log::Error(std::string("[text] cannot create a ") + std::to_string(w) + "x" + std::to_string(h) +
-               " label texture: " + SDL_GetError());
+    Log::Error(std::string("[text] cannot create a ") + std::to_string(w) + "x" +
+               std::to_string(h) + " label texture: " + SDL_GetError());
     return {};
   }
   SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);

@@ -11,13 +11,14 @@ bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 // Marks that shape onto the character before them.
 bool IsMark(char32_t c) {
   return (c >= 0x0300 && c <= 0x036F) || c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) ||
-         (c >= 0x0E47 && c <= 0x0E4E) || c == 0x3099 || c == 0x309A || (c >= 0xFE00 && c <= 0xFE0F) ||
-         c == 0x200D;
+         (c >= 0x0E47 && c <= 0x0E4E) || c == 0x3099 || c == 0x309A ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D;
 }
 
 // Characters of scripts written without spaces, between which a line may break.
 bool IsCjk(char32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 bool NoBreakBefore(char32_t c) {
@@ -52,9 +53,12 @@ std::vector<std::string_view> BreakUnits(std::string_view para) {
     char32_t c = NextCodePoint(para, pos);
     if (!first) {
       bool breakHere = false;
-      if (IsMark(c) || IsSpace(c)) breakHere = false;
-      else if (IsSpace(prev)) breakHere = true;
-      else if ((IsCjk(prev) || IsCjk(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev)) breakHere = true;
+      if (IsMark(c) || IsSpace(c))
+        breakHere = false;
+      else if (IsSpace(prev))
+        breakHere = true;
+      else if ((IsCjk(prev) || IsCjk(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev))
+        breakHere = true;
       if (breakHere) {
         units.push_back(para.substr(start, at - start));
         start = at;
@@ -83,7 +87,8 @@ std::vector<std::string_view> Clusters(std::string_view unit) {
   return out;
 }
 
-void WrapParagraph(std::string_view para, int maxWidth, const std::function<int(std::string_view)>& measure,
+void WrapParagraph(std::string_view para, int maxWidth,
+                   const std::function<int(std::string_view)>& measure,
                    std::vector<std::string>& lines) {
   std::string line;
   auto fits = [&](std::string_view candidate) { return measure(TrimEnd(candidate)) <= maxWidth; };
@@ -173,8 +178,10 @@ std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
         face = f;
         break;
       }
-    if (!runs.empty() && runs.back().face == face) runs.back().text += bytes;
-    else runs.push_back({face, std::string(bytes)});
+    if (!runs.empty() && runs.back().face == face)
+      runs.back().text += bytes;
+    else
+      runs.push_back({face, std::string(bytes)});
   }
   return runs;
 }
@@ -185,10 +192,13 @@ std::vector<std::string> WrapLines(std::string_view utf8, int maxWidth,
   size_t start = 0;
   while (true) {
     size_t nl = utf8.find('\n', start);
-    std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    std::string_view para =
+        utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
-    if (maxWidth > 0 && !para.empty()) WrapParagraph(para, maxWidth, measure, lines);
-    else lines.emplace_back(para);
+    if (maxWidth > 0 && !para.empty())
+      WrapParagraph(para, maxWidth, measure, lines);
+    else
+      lines.emplace_back(para);
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }

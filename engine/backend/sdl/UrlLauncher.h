@@ -1,9 +1,10 @@
 #pragma once
 // Opens links with the desktop's handler (xdg-open) without a shell and without blocking a frame:
 // the child is started with an argument vector and reaped on later frames.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace eng::sdl {
