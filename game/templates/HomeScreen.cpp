@@ -7,6 +7,7 @@
 #include "game/audio/BGM.h"
 #include "game/screens/UIHomeScene.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/ServiceLifetime.h"
 #include "game/state/Const.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
@@ -74,7 +75,8 @@ void RegisterHomeScreen() {
     // The service objects; each component sets up once per process behind its flag in Game.
     w.Create("AdsManager")->AddComponent<AdsManager>();
     w.Create("GPGSManager")->AddComponent<GPGSManager>();
-    // FIREBASE: add `w.Create("FirebaseManager")->AddComponent<FirebaseManager>();` (and include
-    // "game/services/FirebaseManager.h") once game/services/FirebaseManager.cpp has landed.
+    // FIREBASE: add `w.Create("FirebaseManager")->AddComponent<FirebaseManager>();` here once
+    // tests/quiz's fixture installs a database (see /work/briefs/requests-home.md).
+    w.Create("ServiceLifetime")->AddComponent<ServiceLifetime>();
   });
 }

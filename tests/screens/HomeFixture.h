@@ -19,6 +19,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/audio/SoundType.h"
 #include "game/screens/UICredits.h"
+#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -46,12 +47,17 @@ class HomeFixture : public ::testing::Test {
     for (const char* path : SOUND_TYPE_PATHS) backend_->AddClip(path, 0.25f);
     for (const char* icon : {"check", "cross", "music", "sound", "close", "coin", "apps"})
       backend_->AddPicture(std::string("UI/") + icon);
+    // The online leaderboard's embedded database lives in the test folder. Offline by default, so
+    // the service stays off unless a test goes online before the home screen starts.
+    backend_->reachability = eng::Reachability::NotReachable;
+    FirebaseManager::InstallDatabase({"", "", dir_ + "/online"});
     prefs_ = eng::OpenSqlitePrefs(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
     eng::Log::Clear();
   }
   void Teardown() {
     GPGSManager::Shutdown();
+    FirebaseManager::Shutdown();
     world_.reset();
     prefs_.reset();
     backend_.reset();

@@ -1,6 +1,8 @@
 // The online leaderboard panel and the more-apps panel: when they open, what they show, and that
 // they keep what they built while the lists change.
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "game/screens/UIApp.h"
@@ -32,9 +34,8 @@ TEST(LeaderboardText, OneLinePerRowInListOrder) {
 }
 
 TEST_F(OnlinePanelsTest, LeaderboardButtonChecksTheNetworkAndTheService) {
-  StartHome();
+  StartHome();  // offline: the online service does not start
   // Offline: the pop-up, nothing logged.
-  backend_->reachability = eng::Reachability::NotReachable;
   Press("BtnFirebaseLeaderboard");
   Frames(1);
   EXPECT_EQ(LabelIn("PopUp", "Text")->text, "Please check internet connection!");
@@ -62,6 +63,7 @@ TEST_F(OnlinePanelsTest, LeaderboardButtonChecksTheNetworkAndTheService) {
 
 TEST_F(OnlinePanelsTest, OpenBoardKeepsItsTextWhileTheListChanges) {
   StartHome();
+  backend_->reachability = eng::Reachability::ViaLocalNetwork;
   OnlineServiceReady({{"Mika", 90}, {"Anonymous", 30}});
   Press("BtnFirebaseLeaderboard");
   Frames(1);
@@ -78,6 +80,26 @@ TEST_F(OnlinePanelsTest, OpenBoardKeepsItsTextWhileTheListChanges) {
   Press("BtnFirebaseLeaderboard");
   Frames(1);
   EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Sora: 200\n");
+}
+
+// The real service on the embedded database (the component the home screen carries), then the
+// board opens from the home screen's button.
+TEST_F(OnlinePanelsTest, RealOnlineServiceOpensTheBoard) {
+  backend_->reachability = eng::Reachability::ViaLocalNetwork;
+  StartHome();
+  world_->Create("FirebaseManager")->AddComponent<FirebaseManager>();
+  for (int i = 0; i < 600 && !Game::instance()->GetFirebaseInit(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    world_->Frame();
+  }
+  ASSERT_TRUE(Game::instance()->GetFirebaseInit());
+  ASSERT_TRUE(Game::instance()->_MoreApps);
+  Frames(5);
+  EXPECT_EQ(world_->Find("PopUp"), nullptr) << "no error pop-up on a working database";
+  Press("BtnFirebaseLeaderboard");
+  Frames(1);
+  ASSERT_NE(world_->Find("UILeaderboard"), nullptr);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "");
 }
 
 TEST(MoreAppsExtent, ColumnsRoundUpAndSpacingSitsBetweenThem) {

@@ -19,6 +19,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/audio/SoundType.h"
 #include "game/screens/UIDemoAd.h"
+#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -40,12 +41,15 @@ class AdsTest : public ::testing::Test {
     dir = pattern;
     RegisterAllTemplates();
     for (const char* path : SOUND_TYPE_PATHS) backend.AddClip(path, 0.25f);
+    backend.reachability = eng::Reachability::NotReachable;  // the online service stays off
+    FirebaseManager::InstallDatabase({"", "", dir + "/online"});
     prefs = eng::OpenSqlitePrefs(dir);
     world = std::make_unique<eng::World>(backend, *prefs);
     eng::Log::Clear();
   }
   void TearDown() override {
     GPGSManager::Shutdown();
+    FirebaseManager::Shutdown();
     world.reset();
     ads::SetPlacement(nullptr);
     ads::SetRewardEventClient(nullptr);
