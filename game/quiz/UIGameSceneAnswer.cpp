@@ -9,6 +9,8 @@
 #include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/state/Const.h"
+#include "game/services/FirebaseManager.h"
+#include "game/services/GPGSManager.h"
 #include "game/state/Game.h"
 
 namespace {
@@ -94,6 +96,9 @@ void UIGameScene::CheckGameEnd() {
     Show(_GameEndShare, false);
   }
   SetCoinUI(AddCoins(Const::VALUE_COIN_WIN_ADD));
+  // The online and platform boards: every win reports the solved word's index + 1.
+  GPGSManager::OnWordSolved(_Index);
+  FirebaseManager::SubmitWin(_Index);
 }
 
 void UIGameScene::ChangeAlphabetsColorForSeconds() {

@@ -11,6 +11,7 @@
 #include "game/quiz/QuizSound.h"
 #include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
+#include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
 
 void UIGameScene::SetCoinUI(int32_t coin) {
@@ -74,6 +75,7 @@ void UIGameScene::RemoveLetter() {
   else
     RemoveLetterFromBlocks(length, t);  // the letter sits in a slot; it goes for good
   Charge(Const::VALUE_HINT_REMOVE_LETTER);
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::RemoveLetter);
 }
 
 int32_t UIGameScene::RandomRemoveLetter() {
@@ -109,6 +111,7 @@ void UIGameScene::HintALetter() {
     if (tile >= 0 && _GuessAnswer && static_cast<size_t>(tile) < _GuessAnswer->ChildCount())
       _GuessAnswer->Child(static_cast<size_t>(tile))->SetShown(false);
     Charge(Const::VALUE_HINT_A_LETTER);
+    GPGSManager::OnHintUsed(GPGSManager::HintKind::RevealLetter);
   }
   // Also on a full row: a wrong one flashes again, free of charge.
   CheckGameEnd();
@@ -122,5 +125,6 @@ void UIGameScene::SolvedQuiz() {
         label->text = eng::ToUtf8(answer.substr(i, 1));
   }
   Charge(Const::VALUE_SOLVED_QUIZ);
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::SolveQuiz);
   CheckGameEnd();
 }
