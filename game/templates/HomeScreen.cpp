@@ -6,6 +6,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/audio/BGM.h"
 #include "game/screens/UIHomeScene.h"
+#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
 #include "game/services/ServiceLifetime.h"
 #include "game/state/Const.h"
@@ -75,8 +76,7 @@ void RegisterHomeScreen() {
     // The service objects; each component sets up once per process behind its flag in Game.
     w.Create("AdsManager")->AddComponent<AdsManager>();
     w.Create("GPGSManager")->AddComponent<GPGSManager>();
-    // FIREBASE: add `w.Create("FirebaseManager")->AddComponent<FirebaseManager>();` here once
-    // tests/quiz's fixture installs a database (see /work/briefs/requests-home.md).
+    w.Create("FirebaseManager")->AddComponent<FirebaseManager>();
     w.Create("ServiceLifetime")->AddComponent<ServiceLifetime>();
   });
 }

@@ -80,6 +80,8 @@ class QuizTest : public ::testing::Test {
     backend_->AddClip("Sounds/Correct", 1.0f);
     backend_->AddClip("Sounds/Wrong", 1.0f);
     backend_->AddClip(APPLAUSE, 2.0f);
+    // Offline: the home screen's online services stay idle (they have their own tests).
+    backend_->reachability = eng::Reachability::NotReachable;
     for (const Word& word : Game::instance()->_DBWord._DB) backend_->AddPicture(word._Image);
     eng::Log::SetStderr(false);
     prefs_ = eng::OpenSqlitePrefs(dir_);
