@@ -146,6 +146,25 @@ TEST_F(SdlTest, DrawsRectsPicturesAndClipsWhereTheyBelong) {
   EXPECT_TRUE(Near(shot.At(X + 25, 625), 255, 255, 255)) << "outside the outer clip after one pop";
 }
 
+TEST_F(SdlTest, APictureDrawnSmallIsKeptSmallAndReloadedWhenDrawnLarger) {
+  auto b = Open();
+  const int X = 40;
+  b->Present(
+      {RectCmd({0, 0, 720, 1280}, WHITE), ImageCmd({0, 0, 64, 64}, "Pics/halves", WHITE, true)},
+      false);
+  Shot small(*b, assets / "small.png");
+  EXPECT_TRUE(Near(small.At(X + 16, 32), 255, 0, 0)) << Str(small.At(X + 16, 32));
+  EXPECT_TRUE(Near(small.At(X + 48, 32), 0, 0, 255)) << Str(small.At(X + 48, 32));
+  EXPECT_TRUE(Near(small.At(X + 70, 32), 255, 255, 255));
+  // At full size the edge between the halves is sharp: the full picture was loaded.
+  b->Present(
+      {RectCmd({0, 0, 720, 1280}, WHITE), ImageCmd({0, 0, 256, 256}, "Pics/halves", WHITE, true)},
+      false);
+  Shot large(*b, assets / "large.png");
+  EXPECT_TRUE(Near(large.At(X + 127, 128), 255, 0, 0)) << Str(large.At(X + 127, 128));
+  EXPECT_TRUE(Near(large.At(X + 128, 128), 0, 0, 255)) << Str(large.At(X + 128, 128));
+}
+
 TEST_F(SdlTest, ScalesTheCanvasDownIntoASmallWindow) {
   auto b = Open(400, 640);  // scale 0.5, 20-pixel bars
   b->Present({RectCmd({0, 0, 720, 1280}, WHITE), RectCmd({100, 100, 100, 100}, RED)}, false);

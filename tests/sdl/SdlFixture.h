@@ -89,6 +89,13 @@ class SdlTest : public ::testing::Test {
     SDL_FillRect(s, nullptr, 0xFFFFFFFF);
     IMG_SavePNG(s, (assets / "Pics/tall.png").c_str());
     SDL_FreeSurface(s);
+    // Left half red, right half blue.
+    s = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect left{0, 0, 128, 256}, right{128, 0, 128, 256};
+    SDL_FillRect(s, &left, 0xFFFF0000);
+    SDL_FillRect(s, &right, 0xFF0000FF);
+    IMG_SavePNG(s, (assets / "Pics/halves.png").c_str());
+    SDL_FreeSurface(s);
     WriteWav(assets / "Sounds/short.wav", 0.25f);
     WriteWav(assets / "Sounds/long.wav", 5.0f);
   }

@@ -70,6 +70,12 @@ bool EnvOn(const char* name) {
   return v && *v && std::string(v) != "0";
 }
 
+// The pixels a picture command covers (the picture fits inside them).
+sdl::PictureCache::Want PictureWant(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
+  return {&cmd.resource, static_cast<int>(std::ceil(cmd.rect.w * fit.scale)),
+          static_cast<int>(std::ceil(cmd.rect.h * fit.scale))};
+}
+
 double Seconds(uint64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -299,7 +305,7 @@ void SdlBackend::Draw(const DisplayList& list) {
   SetClip(canvas);
   prefetch_.clear();
   for (const DrawCmd& cmd : list)
-    if (cmd.kind == DrawCmd::Kind::Image) prefetch_.push_back(&cmd.resource);
+    if (cmd.kind == DrawCmd::Kind::Image) prefetch_.push_back(PictureWant(cmd, fit));
   pictures_->Prefetch(prefetch_);
   for (const DrawCmd& cmd : list) {
     switch (cmd.kind) {
@@ -380,7 +386,7 @@ void SdlBackend::FillRect(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
 }
 
 void SdlBackend::DrawImage(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
-  sdl::PictureCache::Picture p = pictures_->Get(cmd.resource);
+  sdl::PictureCache::Picture p = pictures_->Get(PictureWant(cmd, fit));
   if (!p.texture || p.w <= 0 || p.h <= 0) return;
   SDL_FRect dst{fit.x + cmd.rect.x * fit.scale, fit.y + cmd.rect.y * fit.scale,
                 cmd.rect.w * fit.scale, cmd.rect.h * fit.scale};

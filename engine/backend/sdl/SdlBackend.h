@@ -14,13 +14,13 @@
 
 #include "engine/Backend.h"
 #include "engine/Input.h"
+#include "engine/backend/sdl/PictureCache.h"
 
 namespace eng {
 
 namespace sdl {
 class SdlAudio;
 class TextRenderer;
-class PictureCache;
 class UrlLauncher;
 
 // Where the canvas sits in a drawable of w x h pixels: uniform scale, centred (letterboxed).
@@ -112,7 +112,7 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   std::vector<SDL_Rect> clips_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  std::vector<const std::string*> prefetch_;
+  std::vector<sdl::PictureCache::Want> prefetch_;
   uint64_t presented_ = 0, idleWaits_ = 0;
   bool lastWaitWoken_ = false;
   uint64_t lastTick_ = 0, lastPresent_ = 0, frameStart_ = 0;
