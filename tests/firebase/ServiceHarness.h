@@ -18,6 +18,7 @@
 #include "game/services/FirebaseManager.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "tests/support/MapPrefs.h"
 #include "game/templates/Templates.h"
 
 namespace firebase_test {
@@ -25,23 +26,7 @@ namespace firebase_test {
 inline const std::string SCREEN_HOME = "FirebaseTest.Home";
 inline const std::string SCREEN_AWAY = "FirebaseTest.Away";
 
-class MemoryPrefs : public eng::IPrefs {
- public:
-  int32_t GetInt(std::string_view k) override {
-    auto it = values_.find(std::string(k));
-    return it == values_.end() ? 0 : it->second;
-  }
-  bool HasKey(std::string_view k) override { return values_.count(std::string(k)) > 0; }
-  void SetInt(std::string_view k, int32_t v) override { values_[std::string(k)] = v; }
-  void DeleteKey(std::string_view k) override { values_.erase(std::string(k)); }
-  void DeleteAll() override { values_.clear(); }
-  std::vector<std::pair<std::string, int32_t>> All() override {
-    return {values_.begin(), values_.end()};
-  }
-
- private:
-  std::map<std::string, int32_t> values_;
-};
+using MemoryPrefs = ::MapPrefs;
 
 // The game's templates; where the pop-up or the loading overlay is not there yet, a minimal one
 // with the same path, name and controller.

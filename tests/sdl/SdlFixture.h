@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/support/MapPrefs.h"
 #include "engine/Prefs.h"
 #include "engine/backend/sdl/SdlBackend.h"
 
@@ -23,21 +24,6 @@ namespace fs = std::filesystem;
 inline const char* CJK_FACE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 inline const char* THAI_FACE = "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
 
-class MapPrefs : public eng::IPrefs {
- public:
-  int32_t GetInt(std::string_view k) override {
-    auto it = m_.find(std::string(k));
-    return it == m_.end() ? 0 : it->second;
-  }
-  bool HasKey(std::string_view k) override { return m_.count(std::string(k)) > 0; }
-  void SetInt(std::string_view k, int32_t v) override { m_[std::string(k)] = v; }
-  void DeleteKey(std::string_view k) override { m_.erase(std::string(k)); }
-  void DeleteAll() override { m_.clear(); }
-  std::vector<std::pair<std::string, int32_t>> All() override { return {m_.begin(), m_.end()}; }
-
- private:
-  std::map<std::string, int32_t> m_;
-};
 
 // A 16-bit PCM mono WAV of `seconds` of a quiet tone.
 inline void WriteWav(const fs::path& file, float seconds, int rate = 22050) {
