@@ -103,7 +103,9 @@ class World {
   // --- Drawing -------------------------------------------------------------------------------
   void Layout();
   DisplayList BuildDisplayList();
-  // True while an animator clip, a sequence or a delayed destroy is pending.
+  // True while an animator clip or a sequence runs: the frame must be shown even if its list is
+  // unchanged. (Delayed destroys change nothing visible; a backend's idle wait only has to wake
+  // often enough for them.)
   bool Animating() const;
 
   // Objects being built by a template: Awake waits until the whole tree exists.
