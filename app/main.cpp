@@ -22,11 +22,23 @@
 
 namespace {
 
+// One line per object, so label texts are escaped: a line feed as \n, and \" and \\.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
 void DumpTree(eng::Object* o, int depth) {
   std::string line(static_cast<size_t>(depth) * 2, ' ');
   line += o->Name();
   if (!o->ShownSelf()) line += " [hidden]";
-  if (auto* label = o->GetComponent<eng::Label>()) line += " text=\"" + label->text + "\"";
+  if (auto* label = o->GetComponent<eng::Label>()) line += " text=\"" + Escaped(label->text) + "\"";
   std::printf("%s\n", line.c_str());
   for (size_t i = 0; i < o->ChildCount(); ++i) DumpTree(o->Child(i), depth + 1);
 }

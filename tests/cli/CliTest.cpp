@@ -1,0 +1,106 @@
+// The game executable from the outside: the object dump, the prefs command, autoplay's lines.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+  int status;
+  std::string out;  // stdout, then stderr
+};
+
+// Runs the game with `args`; stderr goes after stdout, marked.
+Result Tazuline(const std::string& args) {
+  const std::string err = (fs::temp_directory_path() / ("vt-cli-err-" + std::to_string(::getpid()))).string();
+  std::string cmd = std::string("'") + TAZULINE_EXE + "' " + args + " 2>'" + err +
+                    "'; s=$?; echo '--stderr--'; cat '" + err + "'; rm -f '" + err + "'; exit $s";
+  Result r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  r.status = pclose(p);
+  return r;
+}
+
+size_t Count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vt-cli-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Data() const { return "--data-dir '" + dir_.string() + "'"; }
+  fs::path dir_;
+};
+}  // namespace
+
+TEST_F(Cli, DumpShowsOneEmptySlotPerLetterAndTwelveTiles) {
+  Result r = Tazuline("--headless --screen Game --frames 3 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[info] Index: 0"), std::string::npos);
+  EXPECT_EQ(Count(r.out, "\n    Prefabs/Block\n"), 2u) << "ぞう has two letters";
+  EXPECT_EQ(Count(r.out, "\n    Tile"), 12u);
+  EXPECT_NE(r.out.find("  GameEnd [hidden]\n"), std::string::npos);
+  // Every label stays on its line: the two-line panel texts are escaped.
+  EXPECT_EQ(r.out.find("TxtFreeCoinShare text=\"FREE COINS!\n"), std::string::npos);
+  EXPECT_NE(r.out.find("TxtFreeCoinShare text=\"FREE COINS!\\nSHARE THE WORD\""), std::string::npos);
+
+  ASSERT_EQ(Tazuline("prefs set KEY_QUIZ_INDEX 123 " + Data()).status, 0);
+  r = Tazuline("--headless --screen Game --frames 3 --dump " + Data());
+  EXPECT_NE(r.out.find("[info] Index: 123"), std::string::npos);
+  EXPECT_EQ(Count(r.out, "\n    Prefabs/Block\n"), 8u) << "ごしきとうがらし has eight letters";
+}
+
+TEST_F(Cli, PrefsCommandReadsWritesAndRefusesBadValues) {
+  struct Case {
+    std::string args;
+    int exit;
+    std::string out;
+  } cases[] = {
+      {"prefs get KEY_COIN_AMOUNT", 1, "no key 'KEY_COIN_AMOUNT'"},
+      {"prefs set KEY_COIN_AMOUNT 250", 0, ""},
+      {"prefs get KEY_COIN_AMOUNT", 0, "250\n"},
+      {"prefs set KEY_COIN_AMOUNT 2147483648", 2, "not a 32-bit whole number"},
+      {"prefs set KEY_COIN_AMOUNT 12abc", 2, "not a 32-bit whole number"},
+      {"prefs get KEY_COIN_AMOUNT", 0, "250\n"},
+      {"prefs set KEY_LANGUAGE -1", 0, ""},
+      {"prefs list", 0, "KEY_COIN_AMOUNT 250\nKEY_LANGUAGE -1\n"},
+      {"prefs delete KEY_LANGUAGE", 0, ""},
+      {"prefs list", 0, "KEY_COIN_AMOUNT 250\n--stderr--"},
+      {"prefs frobnicate", 2, "usage: tazuline prefs"},
+  };
+  for (auto& c : cases) {
+    Result r = Tazuline(c.args + " " + Data());
+    EXPECT_EQ(WEXITSTATUS(r.status), c.exit) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+TEST_F(Cli, AutoplayPrintsOneLinePerRoundAndBadArgumentsAreRefused) {
+  Result r = Tazuline("--headless --screen Game --autoplay 3 " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("round 0 ぞう 5\nround 1 うま 10\nround 2 うさぎ 15\n"), std::string::npos) << r.out;
+
+  for (const char* bad : {"--frames -1", "--frames x", "--seed 4294967296", "--nope", "--data-dir"}) {
+    Result b = Tazuline(std::string("--headless ") + bad);
+    EXPECT_EQ(WEXITSTATUS(b.status), 2) << bad;
+    EXPECT_NE(b.out.find("usage: tazuline"), std::string::npos) << bad;
+  }
+}
