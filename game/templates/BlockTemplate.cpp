@@ -8,16 +8,18 @@
 
 void RegisterBlockTemplate() {
   eng::Templates::Register(Const::PREFAB_PATH_BLOCK, [](eng::World& w) {
+    // A recessed well: a darker rim with the lighter slot colour inset, lower at the top so it
+    // reads as sunk into the screen; the letter sits in the well.
     eng::Object* slot = w.Create("Block");
-    slot->rect.size = {80, 92};
-    style::Fill(slot, style::SLOT, 18);
+    slot->rect.size = {80, 100};
+    style::Fill(slot, style::SLOT_RIM, 20);
     auto* button = slot->AddComponent<eng::Button>();
     auto* block = slot->AddComponent<UIBlock>();
     block->_IndexBtnGuessAnswer = -1;
     button->Bind(block, &UIBlock::OnClickBlock);
-    eng::Object* underline = style::Node(slot, "Underline", {0, 36}, {52, 5});
-    style::Fill(underline, style::CARD_EDGE, 2.5f)->raycastTarget = false;
-    auto* label = style::Text(slot, "Text", "", 54, style::SLOT_TEXT, {0, -2}, {80, 92});
+    eng::Object* well = style::Node(slot, "Well", {0, 3}, {72, 90});
+    style::Fill(well, style::SLOT, 16)->raycastTarget = false;
+    auto* label = style::Text(slot, "Text", "", 56, style::SLOT_TEXT, {0, 0}, {80, 100});
     label->bold = true;
     return slot;
   });

@@ -25,26 +25,28 @@ void RegisterCreditsPanel() {
     style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
     close->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickCloseMenu);
 
-    Object* view = style::Node(card, "ScrollView", {0, 10}, {560, 800});
-    style::Fill(view, style::SLOT, 24)->raycastTarget = false;
+    // The sheet gives the text a margin all round; the clipping viewport sits inside it.
+    Object* sheet = style::Node(card, "Sheet", {0, 6}, {570, 810});
+    style::Fill(sheet, style::SLOT, 26)->raycastTarget = false;
+    Object* view = style::Node(sheet, "ScrollView", {0, 0}, {522, 770});
     view->AddComponent<eng::ScrollView>()->horizontal = false;  // clips; UICredits moves the text
     Object* text = view->AddChild("TxtCredits");
     text->rect.anchorMin = text->rect.anchorMax = {0.5f, 0};
     text->rect.pivot = {0.5f, 0};
-    text->rect.size = {520, 800};
+    text->rect.size = {522, 770};
     text->localPosition = {0, 0, 0};
     auto* label = text->AddComponent<eng::Label>();
     label->font = style::FONT;
-    label->fontSize = 22;
+    label->fontSize = 25;
     label->color = style::TEXT;
     label->hAlign = eng::HAlign::Left;
     label->vAlign = eng::VAlign::Top;
 
-    Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 460}, {220, 80}, style::SECONDARY,
-                                      "TxtUp", "Up");
+    Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 458}, {230, 84}, style::SECONDARY,
+                                      "TxtUp", "Up", "", 36);
     up->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollUp);
-    Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 460}, {220, 80},
-                                        style::SECONDARY, "TxtDown", "Down");
+    Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 458}, {230, 84},
+                                        style::SECONDARY, "TxtDown", "Down", "", 36);
     down->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollDown);
 
     credits->_TxtTitle = title;

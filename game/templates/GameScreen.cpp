@@ -15,15 +15,20 @@ using eng::Vec2;
 namespace {
 constexpr int TILE_COUNT = 12;
 constexpr int TILE_COLUMNS = 6;
-constexpr float TILE_SIZE = 100, TILE_GAP_X = 12, TILE_GAP_Y = 16;
+// The screen from top to bottom (canvas y, centre origin): top bar -590, picture -262, hints 72,
+// answer slots 204, tiles 440 (two rows), leaving a margin at the bottom for thumbs.
+constexpr float TILE_W = 106, TILE_H = 112, TILE_GAP_X = 10, TILE_GAP_Y = 18;
+constexpr float PICTURE_Y = -262, PICTURE_CARD = 520, HINTS_Y = 72, SLOTS_Y = 204, TILES_Y = 440;
 
 // A small coin row: the coin icon and a label "X 50".
 eng::Label* CoinRow(Object* parent, const std::string& rowName, const std::string& labelName, Vec2 pos) {
-  Object* row = style::Node(parent, rowName, pos, {220, 64});
-  style::Icon(row, "Coin", "UI/coin", {-60, 0}, {56, 56});
-  auto* label = style::Text(row, labelName, "", 40, style::TEXT, {30, 0}, {130, 64});
-  label->hAlign = eng::HAlign::Left;
+  Object* row = style::Node(parent, rowName, pos, {240, 70});
+  Object* pill = style::Node(row, "Pill", {0, 0}, {240, 70});
+  style::Fill(pill, style::SLOT, 35)->raycastTarget = false;
+  style::Icon(row, "Coin", "UI/coin", {-78, 0}, {60, 60});
+  auto* label = style::Text(row, labelName, "", 42, style::TEXT, {26, 0}, {150, 70});
   label->bold = true;
+  label->wrap = false;
   return label;
 }
 
@@ -42,26 +47,30 @@ void RegisterGameScreen() {
     // Top bar: back, title band, coins.
     Object* band = style::Node(root, "TopBand", {0, -590}, {720, 100});
     style::Fill(band, style::BACKGROUND_BAND)->raycastTarget = false;
-    Object* back = style::ButtonBox(root, "BtnBackTop", {-300, -590}, {84, 76}, style::SECONDARY, 24);
+    Object* back = style::ButtonBox(root, "BtnBackTop", {-296, -592}, {88, 76}, style::SECONDARY, 26);
     style::Icon(back, "Icon", "UI/back", {0, 0}, {52, 52});
     back->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickBack);
-    Object* coinBox = style::Node(root, "CoinBox", {210, -590}, {260, 72});
-    style::Fill(coinBox, style::CARD, 36);
-    style::Icon(coinBox, "Coin", "UI/coin", {-96, 0}, {56, 56});
-    auto* txtCoin = style::Text(coinBox, "TxtCoin", "", 40, style::TEXT, {24, 0}, {180, 72});
+    // The balance pill: the coin overlaps its left end, the label is centred in the rest.
+    Object* coinBox = style::Node(root, "CoinBox", {220, -592}, {240, 70});
+    style::Fill(coinBox, style::CARD, 35);
+    style::Icon(coinBox, "Coin", "UI/coin", {-112, 0}, {76, 76});
+    auto* txtCoin = style::Text(coinBox, "TxtCoin", "", 42, style::TEXT, {18, 0}, {196, 70});
     txtCoin->bold = true;
+    txtCoin->wrap = false;
 
-    // The picture on a card that keeps white and grey pictures apart from the background.
-    style::Shadow(root, {0, -290}, {460, 460}, 40);
-    Object* card = style::Node(root, "QuizCard", {0, -290}, {460, 460});
-    style::Fill(card, style::CARD, 40);
-    Object* frame = style::Node(card, "Frame", {0, 0}, {424, 424});
-    style::Fill(frame, eng::Color::Rgb255(0xF4, 0xEE, 0xE4), 28)->raycastTarget = false;
-    Object* img = style::Node(card, "ImgQuiz", {0, 0}, {400, 400});
+    // The picture, large and centred, on a card that keeps white and grey pictures apart from
+    // the background.
+    style::Shadow(root, {0, PICTURE_Y}, {PICTURE_CARD, PICTURE_CARD}, 44);
+    Object* card = style::Node(root, "QuizCard", {0, PICTURE_Y}, {PICTURE_CARD, PICTURE_CARD});
+    style::Fill(card, style::CARD, 44);
+    Object* frame = style::Node(card, "Frame", {0, 0}, {PICTURE_CARD - 36, PICTURE_CARD - 36});
+    style::Fill(frame, style::PICTURE_MAT, 30)->raycastTarget = false;
+    Object* img = style::Node(card, "ImgQuiz", {0, 0}, {PICTURE_CARD - 64, PICTURE_CARD - 64});
     auto* imgQuiz = img->AddComponent<eng::Image>();
     imgQuiz->raycastTarget = false;
 
-    // Hints: remove a wrong letter (5), reveal the next letter (15), solve (30).
+    // Hints: remove a wrong letter (5), reveal the next letter (15), solve (30); each shows its
+    // price on a small coin tag.
     struct Hint {
       const char* name;
       const char* icon;
@@ -74,87 +83,104 @@ void RegisterGameScreen() {
         {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE, &UIGameScene::OnClickLightBulb},
     };
     for (int i = 0; i < 3; ++i) {
-      Object* b = style::ButtonBox(root, hints[i].name, {-200.0f + 200 * i, 0}, {170, 84}, hints[i].color, 42);
-      style::Icon(b, "Icon", hints[i].icon, {-42, 0}, {56, 56});
-      style::Icon(b, "Coin", "UI/coin", {18, 0}, {30, 30});
-      auto* price = style::Text(b, "Price", std::to_string(hints[i].price), 34, style::TEXT_LIGHT, {52, 0}, {60, 84});
+      Object* b = style::ButtonBox(root, hints[i].name, {-220.0f + 220 * i, HINTS_Y}, {196, 92},
+                                   hints[i].color, 46);
+      style::Icon(b, "Icon", hints[i].icon, {-50, 0}, {62, 62});
+      Object* tag = style::Node(b, "PriceTag", {36, 0}, {96, 56});
+      style::Fill(tag, eng::Color{0, 0, 0, 0.16f}, 28)->raycastTarget = false;
+      style::Icon(tag, "Coin", "UI/coin", {-24, 0}, {36, 36});
+      auto* price = style::Text(tag, "Price", std::to_string(hints[i].price), 36, style::TEXT_LIGHT,
+                                {16, 0}, {60, 56});
       price->bold = true;
+      price->wrap = false;
       b->GetComponent<eng::Button>()->Bind(scene, hints[i].handler);
     }
 
-    // Answer slots: one row, filled per round from "Prefabs/Block".
-    Object* blocks = style::Node(root, "Blocks", {0, 140}, {700, 100});
+    // Answer slots: one row, filled per round from "Prefabs/Block" (eight fit the width).
+    Object* blocks = style::Node(root, "Blocks", {0, SLOTS_Y}, {704, 104});
     auto* blockGrid = blocks->AddComponent<eng::GridLayout>();
-    blockGrid->cellSize = {80, 92};
+    blockGrid->cellSize = {80, 100};
     blockGrid->spacing = {8, 0};
     blockGrid->constraint = eng::GridLayout::Constraint::FixedRowCount;
     blockGrid->constraintCount = 1;
 
     // Letter tiles: two rows of six at fixed places, so a tile that goes into a slot leaves a gap
     // and the others stay where the player saw them (a grid layout would close up the gaps).
-    Object* tiles = style::Node(root, "GuessAnswer", {0, 370}, {680, 230});
+    // Each tile is a raised key: a darker base under a white face, the letter on the face.
+    Object* tiles = style::Node(root, "GuessAnswer", {0, TILES_Y}, {700, 2 * TILE_H + TILE_GAP_Y + 8});
     for (int i = 0; i < TILE_COUNT; ++i) {
       const int col = i % TILE_COLUMNS, row = i / TILE_COLUMNS;
       const int rows = (TILE_COUNT + TILE_COLUMNS - 1) / TILE_COLUMNS;
-      const float x = (col - (TILE_COLUMNS - 1) / 2.0f) * (TILE_SIZE + TILE_GAP_X);
-      const float y = (row - (rows - 1) / 2.0f) * (TILE_SIZE + TILE_GAP_Y);
-      Object* tile = style::Node(tiles, "Tile" + std::to_string(i), {x, y}, {TILE_SIZE, TILE_SIZE});
-      style::Fill(tile, style::CARD, 22);
-      Object* edge = style::Node(tile, "Edge", {0, 44}, {88, 8});
-      style::Fill(edge, style::CARD_EDGE, 4)->raycastTarget = false;
-      auto* label = style::Text(tile, "Text", "", 56, style::TEXT, {0, -4}, {100, 100});
+      const float x = (col - (TILE_COLUMNS - 1) / 2.0f) * (TILE_W + TILE_GAP_X);
+      const float y = (row - (rows - 1) / 2.0f) * (TILE_H + TILE_GAP_Y);
+      Object* tile = style::Node(tiles, "Tile" + std::to_string(i), {x, y}, {TILE_W, TILE_H});
+      style::Fill(tile, style::CARD, 24)->invisible = true;  // the hit area
+      Object* base = style::Node(tile, "Base", {0, 4}, {TILE_W, TILE_H});
+      style::Fill(base, style::TILE_BASE, 24)->raycastTarget = false;
+      Object* face = style::Node(tile, "Face", {0, -3}, {TILE_W, TILE_H - 6});
+      style::Fill(face, style::CARD, 24)->raycastTarget = false;
+      auto* label = style::Text(tile, "Text", "", 62, style::TEXT, {0, -6}, {TILE_W, TILE_H});
       label->bold = true;
       auto* ctl = tile->AddComponent<UIBtnGuessAnswer>();
       tile->AddComponent<eng::Button>()->Bind(ctl, &UIBtnGuessAnswer::OnClickBtnGuessAnswer);
     }
 
-    // The end-of-round panel, over everything.
+    // The end-of-round panel, over everything. It is hidden and shown again every round, so its
+    // pop replays on each show. Each variant: a heading (room for two lines of Thai at 1.5 line
+    // spacing), a picture, the coin reward, the main button, and the way on.
     Object* end = style::Stretch(root, "GameEnd");
-    Object* body = style::PanelBody(end, {600, 640});
+    Object* body = style::PanelBody(end, {600, 720});
     Object* panel = body->FindChild("Card");
-    style::PanelAnimator(body);
+    style::PanelAnimator(body, true);
+    constexpr float HEAD_Y = -228, ART_Y = -92, COINS_Y = 12, MAIN_Y = 128, NEXT_Y = 248;
+    const Vec2 HEAD_BOX{540, 170}, MAIN_BTN{420, 100}, NEXT_BTN{420, 88};
+    auto heading = [](Object* parent, const std::string& name, Vec2 pos, Vec2 box) {
+      auto* label = style::Text(parent, name, "", 42, style::PRIMARY, pos, box);
+      label->bold = true;
+      return label;
+    };
 
     // Watch-video variant.
     Object* watch = Variant(panel, "GameEndWatchVideo");
-    auto* txtWatchHead = style::Text(watch, "TxtFreeCoinsWatchVideo", "", 44, style::PRIMARY, {0, -190}, {540, 140});
-    txtWatchHead->bold = true;
-    style::Icon(watch, "Video", "UI/video", {0, -60}, {110, 110});
-    auto* txtWatchCoins = CoinRow(watch, "WatchCoins", "TxtWatchVideoCoins", {0, 40});
-    Object* btnWatch = style::CaptionButton(watch, "BtnWatchVideo", {0, 140}, {400, 96}, style::GREEN, "TxtBtnWatch", "", "UI/video");
+    auto* txtWatchHead = heading(watch, "TxtFreeCoinsWatchVideo", {0, HEAD_Y}, HEAD_BOX);
+    style::Icon(watch, "Video", "UI/video", {0, ART_Y}, {104, 104});
+    auto* txtWatchCoins = CoinRow(watch, "WatchCoins", "TxtWatchVideoCoins", {0, COINS_Y});
+    Object* btnWatch = style::CaptionButton(watch, "BtnWatchVideo", {0, MAIN_Y}, MAIN_BTN, style::GREEN, "TxtBtnWatch", "", "UI/video", 38);
     btnWatch->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickWatchVideo);
-    Object* btnNext = style::CaptionButton(watch, "BtnNext", {0, 250}, {400, 84}, style::SECONDARY, "TxtBtnNext", "");
+    Object* btnNext = style::CaptionButton(watch, "BtnNext", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnNext", "");
     btnNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Share variant.
     Object* share = Variant(panel, "GameEndShare");
-    Object* shareTitle = style::Node(share, "GOShareTitle", {0, -170}, {540, 160});
-    auto* txtShareHead = style::Text(shareTitle, "TxtFreeCoinShare", "", 44, style::PRIMARY, {0, 0}, {540, 160});
-    txtShareHead->bold = true;
-    Object* shareCoins = style::Node(share, "GOShareCoins", {0, -40}, {300, 70});
+    Object* shareTitle = style::Node(share, "GOShareTitle", {0, HEAD_Y}, HEAD_BOX);
+    auto* txtShareHead = heading(shareTitle, "TxtFreeCoinShare", {0, 0}, HEAD_BOX);
+    style::Icon(share, "ShareArt", "UI/share", {0, ART_Y}, {96, 96});
+    Object* shareCoins = style::Node(share, "GOShareCoins", {0, COINS_Y}, {300, 70});
     auto* txtShareCoins = CoinRow(shareCoins, "ShareCoins", "TxtShareCoins", {0, 0});
-    Object* btnShare = style::CaptionButton(share, "BtnShare", {0, 90}, {400, 96}, style::GREEN, "TxtBtnShare", "", "UI/share");
+    Object* btnShare = style::CaptionButton(share, "BtnShare", {0, MAIN_Y}, MAIN_BTN, style::GREEN, "TxtBtnShare", "", "UI/share", 38);
     btnShare->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickShare);
-    Object* btnShareNext = style::CaptionButton(share, "BtnShareNext", {0, 210}, {400, 84}, style::SECONDARY, "TxtBtnShareNext", "");
+    Object* btnShareNext = style::CaptionButton(share, "BtnShareNext", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnShareNext", "");
     btnShareNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Rate-us variant (part of the panel; never shown by the rules of a win).
     Object* rate = Variant(panel, "GameEndRateUs");
-    auto* txtRateHead = style::Text(rate, "TxtFreeCoinRateUs", "", 38, style::PRIMARY, {0, -170}, {540, 180});
-    txtRateHead->bold = true;
-    auto* txtRateCoins = CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, -40});
-    Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, 90}, {400, 96}, style::GOLD, "TxtBtnRateUs", "", "UI/star");
+    auto* txtRateHead = heading(rate, "TxtFreeCoinRateUs", {0, HEAD_Y}, HEAD_BOX);
+    txtRateHead->fontSize = 38;
+    style::Icon(rate, "RateArt", "UI/star", {0, ART_Y}, {100, 100});
+    auto* txtRateCoins = CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, COINS_Y});
+    Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, MAIN_Y}, MAIN_BTN, style::GOLD, "TxtBtnRateUs", "", "UI/star", 38);
     btnRate->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickRateUs);
-    Object* btnRateNext = style::CaptionButton(rate, "BtnNextRateUs", {0, 210}, {400, 84}, style::SECONDARY, "TxtNextRateUs", "");
+    Object* btnRateNext = style::CaptionButton(rate, "BtnNextRateUs", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtNextRateUs", "");
     btnRateNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Game-complete variant.
     Object* complete = Variant(panel, "GameEndComplete");
-    style::Icon(complete, "Trophy", "UI/trophy", {0, -200}, {140, 140});
-    auto* txtComplete = style::Text(complete, "TxtGameComplete", "", 38, style::TEXT, {0, -40}, {540, 170});
+    style::Icon(complete, "Trophy", "UI/trophy", {0, -200}, {150, 150});
+    auto* txtComplete = style::Text(complete, "TxtGameComplete", "", 38, style::TEXT, {0, -20}, {540, 190});
     txtComplete->bold = true;
-    Object* btnRateComplete = style::CaptionButton(complete, "BtnRateUsGameComplete", {0, 110}, {400, 96}, style::GOLD, "TxtBtnRateUsGameComplete", "", "UI/star");
+    Object* btnRateComplete = style::CaptionButton(complete, "BtnRateUsGameComplete", {0, MAIN_Y}, MAIN_BTN, style::GOLD, "TxtBtnRateUsGameComplete", "", "UI/star", 38);
     btnRateComplete->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickRateUs);
-    Object* btnBack = style::CaptionButton(complete, "BtnBack", {0, 230}, {400, 84}, style::SECONDARY, "TxtBtnBack", "", "UI/back");
+    Object* btnBack = style::CaptionButton(complete, "BtnBack", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnBack", "", "UI/back");
     btnBack->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickBack);
     rate->SetShown(false);
     complete->SetShown(false);

@@ -18,10 +18,22 @@ using eng::Vec2;
 
 namespace {
 
-Object* RoundButton(Object* parent, const std::string& name, const std::string& icon, Vec2 pos,
-                    eng::Color color, UIHomeScene* home, void (UIHomeScene::*handler)()) {
-  Object* b = style::ButtonBox(parent, name, pos, {128, 128}, color, 40);
-  style::Icon(b, "Icon", icon, {0, 0}, {78, 78});
+constexpr float ROUND_SIZE = 124;
+
+// A round icon button with its short caption underneath (a template text, the same in every
+// language). Without `icon` the "more apps" glyph is drawn instead of a picture.
+Object* RoundButton(Object* parent, const std::string& name, const std::string& icon,
+                    const std::string& caption, Vec2 pos, eng::Color color, UIHomeScene* home,
+                    void (UIHomeScene::*handler)()) {
+  Object* b = style::ButtonBox(parent, name, pos, {ROUND_SIZE, ROUND_SIZE}, color, ROUND_SIZE / 2);
+  if (icon.empty())
+    style::AppsGlyph(b, "Icon", {0, 0}, 70, style::TEXT_LIGHT);
+  else
+    style::Icon(b, "Icon", icon, {0, 0}, {76, 76});
+  auto* label = style::Text(b, "Caption", caption, 25, style::TEXT, {0, ROUND_SIZE / 2 + 30},
+                            {164, 40});
+  label->bold = true;
+  label->wrap = false;
   b->GetComponent<eng::Button>()->Bind(home, handler);
   return b;
 }
@@ -34,38 +46,41 @@ void RegisterHomeScreen() {
     style::Fill(root, style::BACKGROUND);
     auto* home = root->AddComponent<UIHomeScene>();
 
-    Object* band = style::Node(root, "TitleBand", {0, -420}, {720, 440});
-    style::Fill(band, style::BACKGROUND_BAND)->raycastTarget = false;
-    style::Icon(root, "TitleArt", "UI/title", {0, -480}, {260, 260});
+    // A warm band behind the title whose top corners lie above the canvas, so only its bottom
+    // corners show rounded; the title art and both title lines sit on it.
+    Object* band = style::Node(root, "TitleBand", {0, -440}, {720, 640});
+    style::Fill(band, style::BACKGROUND_BAND, 90)->raycastTarget = false;
+    style::Icon(root, "TitleArt", "UI/title", {0, -470}, {270, 270});
     auto* title =
-        style::Text(root, "TxtTitle", "Velmora", 72, style::PRIMARY, {0, -300}, {640, 96});
+        style::Text(root, "TxtTitle", "Velmora", 72, style::PRIMARY, {0, -298}, {640, 96});
     title->bold = true;
     auto* title2 =
-        style::Text(root, "TxtTitle2", "Tazuline", 96, style::TEXT, {0, -205}, {640, 120});
+        style::Text(root, "TxtTitle2", "Tazuline", 100, style::TEXT, {0, -200}, {660, 124});
     title2->bold = true;
     home->_TxtTitle = title;
     home->_TxtTitle2 = title2;
 
-    Object* play = style::CaptionButton(root, "BtnPlay", {0, -20}, {440, 130}, style::GREEN,
-                                        "TxtPlay", "PLAY", "UI/play", 56);
+    Object* play = style::CaptionButton(root, "BtnPlay", {0, 0}, {460, 136}, style::GREEN,
+                                        "TxtPlay", "PLAY", "UI/play", 60);
     play->GetComponent<eng::Button>()->Bind(home, &UIHomeScene::OnClickPlay);
 
-    const float xs[] = {-240, -80, 80, 240};
-    RoundButton(root, "BtnSettings", "UI/settings", {xs[0], 190}, style::SECONDARY, home,
-                &UIHomeScene::OnClickSettings);
-    RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", {xs[1], 190}, style::GOLD, home,
-                &UIHomeScene::OnClickFirebaseLeaderboard);
-    RoundButton(root, "BtnAchievement", "UI/medal", {xs[2], 190}, style::PURPLE, home,
+    const float xs[] = {-255, -85, 85, 255};
+    const float row1 = 178, row2 = 388;
+    RoundButton(root, "BtnSettings", "UI/settings", "Settings", {xs[0], row1}, style::SECONDARY,
+                home, &UIHomeScene::OnClickSettings);
+    RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", "Leaderboard", {xs[1], row1},
+                style::GOLD, home, &UIHomeScene::OnClickFirebaseLeaderboard);
+    RoundButton(root, "BtnAchievement", "UI/medal", "Awards", {xs[2], row1}, style::PURPLE, home,
                 &UIHomeScene::OnClickAchievement);
-    RoundButton(root, "BtnLeaderboard", "UI/podium", {xs[3], 190}, style::SECONDARY, home,
-                &UIHomeScene::OnClickLeaderboard);
-    RoundButton(root, "BtnRateUs", "UI/star", {xs[0], 350}, style::GOLD, home,
+    RoundButton(root, "BtnLeaderboard", "UI/podium", "Rankings", {xs[3], row1}, style::SECONDARY,
+                home, &UIHomeScene::OnClickLeaderboard);
+    RoundButton(root, "BtnRateUs", "UI/star", "Rate", {xs[0], row2}, style::GOLD, home,
                 &UIHomeScene::OnClickRateUs);
-    RoundButton(root, "BtnMoreGames", "UI/apps", {xs[1], 350}, style::PRIMARY, home,
+    RoundButton(root, "BtnMoreGames", "UI/apps", "More games", {xs[1], row2}, style::PRIMARY, home,
                 &UIHomeScene::OnClickMoreGames);
-    RoundButton(root, "BtnMoreApps", "UI/apps", {xs[2], 350}, style::PURPLE, home,
+    RoundButton(root, "BtnMoreApps", "", "More apps", {xs[2], row2}, style::GREEN, home,
                 &UIHomeScene::OnClickMoreApps);
-    RoundButton(root, "BtnExit", "UI/exit", {xs[3], 350}, style::RED, home,
+    RoundButton(root, "BtnExit", "UI/exit", "Exit", {xs[3], row2}, style::RED, home,
                 &UIHomeScene::OnClickExit);
 
     // The music holder: the sound service looks it up by name; BGM keeps only the first copy.

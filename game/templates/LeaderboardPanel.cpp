@@ -27,10 +27,11 @@ void RegisterLeaderboardPanel() {
 
     Object* sheet = style::Node(card, "Sheet", {0, 50}, {560, 840});
     style::Fill(sheet, style::SLOT, 24)->raycastTarget = false;
-    auto* text = style::Text(sheet, "TxtLeaderboard", "", 30, style::TEXT, {0, 0}, {520, 800});
+    auto* text = style::Text(sheet, "TxtLeaderboard", "", 34, style::TEXT, {0, 0}, {500, 790});
     text->hAlign = eng::HAlign::Left;
     text->vAlign = eng::VAlign::Top;
-    text->lineSpacing = 1.15f;
+    text->bold = true;
+    text->lineSpacing = 1.3f;
 
     board->_TxtTitle = title;
     board->_TxtLeaderboard = text;

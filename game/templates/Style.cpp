@@ -60,13 +60,26 @@ eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string
   return img;
 }
 
+eng::Color Darker(eng::Color c, float k) {
+  return {c.r * (1 - k), c.g * (1 - k), c.b * (1 - k), c.a};
+}
+
 eng::Object* ButtonBox(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
                        eng::Color color, float radius) {
-  Shadow(parent, pos, size, radius);
   eng::Object* o = Node(parent, name, pos, size);
-  Fill(o, color, radius);
+  Fill(o, color, radius)->invisible = true;  // the hit area
   o->AddComponent<eng::Button>();
+  constexpr float EDGE = 7;
+  eng::Object* base = Node(o, "Base", {0, EDGE / 2}, {size.x, size.y + EDGE});
+  Fill(base, Darker(color, 0.22f), radius)->raycastTarget = false;
+  eng::Object* face = Node(o, "Face", {0, 0}, size);
+  Fill(face, color, radius)->raycastTarget = false;
   return o;
+}
+
+eng::Image* FaceOf(eng::Object* button) {
+  eng::Object* face = button ? button->FindChild("Face") : nullptr;
+  return face ? face->GetComponent<eng::Image>() : nullptr;
 }
 
 eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
@@ -87,17 +100,59 @@ eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Ve
 eng::Object* PanelBody(eng::Object* root, eng::Vec2 size, eng::Color color) {
   eng::Object* dim = Stretch(root, "Backdrop");
   Fill(dim, DIM);  // an image: it keeps presses from reaching the screen beneath
+  dim->alpha = 0;  // PanelLook fades it in with the body
   eng::Object* body = Node(root, "Panel", {0, 0}, size);
-  Shadow(body, {0, 0}, size, 40);
+  Shadow(body, {0, 4}, size, 44);
   eng::Object* card = Stretch(body, "Card");
-  Fill(card, color, 40);
+  Fill(card, color, 44);
+  root->AddComponent<PanelLook>();
   return body;
 }
 
-eng::Animator* PanelAnimator(eng::Object* body) {
+eng::Animator* PanelAnimator(eng::Object* body, bool replayOnShow) {
   auto* anim = body->AddComponent<eng::Animator>();
-  anim->AddClip(eng::AnimClip{"Open", 0.22f, {0.85f, 0.85f}, {1, 1}, 0, 1, {}});
+  const eng::AnimClip open{"Open", 0.24f, {0.82f, 0.82f}, {1, 1}, 0, 1, {}};
+  anim->AddClip(open);
+  if (replayOnShow) {
+    eng::AnimClip again = open;
+    again.name = "Reopen";
+    anim->AddClip(again);
+    anim->AddTransition(PanelLook::PARAM_REOPEN, true, "Reopen");
+    anim->AddTransition(PanelLook::PARAM_REOPEN, false, "Open");
+    if (eng::Object* root = body->Parent())
+      if (auto* look = root->GetComponent<PanelLook>()) look->replayOnShow = true;
+  }
   return anim;
+}
+
+eng::Object* AppsGlyph(eng::Object* parent, const std::string& name, eng::Vec2 pos, float size,
+                       eng::Color color) {
+  eng::Object* glyph = Node(parent, name, pos, {size, size});
+  const float cell = size * 0.42f, step = size * 0.29f;
+  for (int i = 0; i < 4; ++i) {
+    eng::Object* sq = Node(glyph, "Square" + std::to_string(i),
+                           {(i % 2 ? step : -step), (i / 2 ? step : -step)}, {cell, cell});
+    Fill(sq, color, cell * 0.28f)->raycastTarget = false;
+  }
+  return glyph;
+}
+
+void PanelLook::Update() {
+  eng::Object& root = GetObject();
+  eng::Object* backdrop = root.FindChild("Backdrop");
+  eng::Object* body = root.FindChild("Panel");
+  if (!backdrop || !body) return;
+  const uint64_t frame = GetWorld().FrameCount();
+  const bool shownAgain = lastFrame_ != 0 && lastFrame_ + 1 != frame;
+  lastFrame_ = frame;
+  auto* anim = body->GetComponent<eng::Animator>();
+  if (shownAgain && replayOnShow && anim && !anim->Playing() &&
+      (anim->CurrentClip() == "Open" || anim->CurrentClip() == "Reopen")) {
+    anim->SetBool(PARAM_REOPEN, !anim->GetBool(PARAM_REOPEN));
+    backdrop->alpha = 0;  // the body's clip restarts from transparent in this frame
+    return;
+  }
+  backdrop->alpha = body->alpha;
 }
 
 }  // namespace style

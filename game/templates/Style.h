@@ -2,6 +2,7 @@
 // The game's look in one place: the palette, the font, and small builders that the screen and
 // panel templates share, so every screen has the same rounded, warm style. Templates only build
 // trees; they hold no game logic.
+#include <cstdint>
 #include <string>
 
 #include "engine/Animator.h"
@@ -24,6 +25,9 @@ inline const eng::Color TEXT_LIGHT = eng::Color::Rgb255(0xFF, 0xFF, 0xFF);
 inline const eng::Color CARD = eng::Color::Rgb255(0xFF, 0xFF, 0xFF);
 inline const eng::Color CARD_EDGE = eng::Color::Rgb255(0xE8, 0xD5, 0xB5);
 inline const eng::Color SLOT = eng::Color::Rgb255(0xFF, 0xE7, 0xC2);
+inline const eng::Color SLOT_RIM = eng::Color::Rgb255(0xF2, 0xCB, 0x93);
+inline const eng::Color TILE_BASE = eng::Color::Rgb255(0xE3, 0xC9, 0xA2);
+inline const eng::Color PICTURE_MAT = eng::Color::Rgb255(0xF4, 0xEE, 0xE4);
 inline const eng::Color SLOT_TEXT = eng::Color::Rgb255(50, 50, 50);
 inline const eng::Color SHADOW{0, 0, 0, 0.14f};
 inline const eng::Color DIM{0.12f, 0.08f, 0.05f, 0.6f};
@@ -45,17 +49,43 @@ eng::Label* Text(eng::Object* parent, const std::string& name, const std::string
 // A picture from the game's UI icons; quietly nothing when the picture is not installed.
 eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path, eng::Vec2 pos,
                  eng::Vec2 size);
-// A rounded button with a shadow; the returned object carries the Image and the Button.
+// `c` darkened by `k` (0: unchanged, 1: black), alpha kept.
+eng::Color Darker(eng::Color c, float k);
+// A raised rounded button: the returned object carries the Button and an invisible hit-area
+// Image; below its later children lie "Base" (a darker rim showing under the face, a thick
+// bottom edge) and "Face" (the colour). Both move and hide with the button.
 eng::Object* ButtonBox(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
                        eng::Color color, float radius);
+// The face Image of a ButtonBox (to recolour it).
+eng::Image* FaceOf(eng::Object* button);
 // A button with a caption label (named `captionName`) and an optional icon on its left.
 eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
                            eng::Color color, const std::string& captionName, const std::string& caption,
                            const std::string& icon = "", float fontSize = 34);
-// A panel's dimmed backdrop (swallows presses) and its animated body (the Animator's object):
-// the body opens with a short pop and fades away on the "Close" parameter; the close clip's end
-// calls `onClosed` (bound by the caller, e.g. AnimEvent::DestroyParent).
+// A panel's dimmed backdrop "Backdrop" (swallows presses) and its animated body "Panel" (the
+// Animator's object) holding the card "Card"; `root` gets a PanelLook. Call PanelAnimator on the
+// body next; panels that close by animation then add their close clip (AnimEvent::AddCloseClip).
 eng::Object* PanelBody(eng::Object* root, eng::Vec2 size, eng::Color color = CARD);
-eng::Animator* PanelAnimator(eng::Object* body);
+// The body's Animator with its entry clip "Open" (a short pop and fade-in). With
+// `replayOnShow` (a panel that is hidden and shown again rather than rebuilt, and has no close
+// clip) it also gets "Reopen", which PanelLook plays each time the panel is shown again.
+eng::Animator* PanelAnimator(eng::Object* body, bool replayOnShow = false);
+// A small drawn glyph for "more apps": four rounded squares in a 2 x 2 grid, named `name`.
+eng::Object* AppsGlyph(eng::Object* parent, const std::string& name, eng::Vec2 pos, float size,
+                       eng::Color color);
+
+// The look of a panel root built by PanelBody: the backdrop fades in and out with the body, and a
+// panel with a "Reopen" clip pops open again each time it is shown after being hidden. Look only:
+// it sets alphas and animator parameters, nothing the game reads.
+class PanelLook : public eng::Component {
+ public:
+  void Update() override;
+  // The animator parameter that alternates between the "Open" and "Reopen" clips.
+  inline static const std::string PARAM_REOPEN = "Reopen";
+  bool replayOnShow = false;  // set by PanelAnimator(body, true)
+
+ private:
+  uint64_t lastFrame_ = 0;
+};
 
 }  // namespace style
