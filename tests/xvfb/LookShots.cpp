@@ -30,9 +30,9 @@
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/MoreApps.h"
-#include "game/state/Game.h"
 #include "game/services/FirebaseManager.h"
 #include "game/state/Const.h"
+#include "game/state/Game.h"
 #include "game/templates/Templates.h"
 
 namespace {
@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
         }
       } else if (verb == "apps") {
         auto list = std::make_shared<std::vector<MoreApps>>();
-        const char* names[] = {"Kana Garden", "Word Train", "Number Pop", "Colour Quest", "Tiny Chef"};
+        const char* names[] = {"Kana Garden", "Word Train", "Number Pop", "Colour Quest",
+                               "Tiny Chef"};
         for (int i = 0; i < std::atoi(arg.c_str()); ++i)
           list->emplace_back("img", names[i % 5], "https://store.example/app", "");
         Game::instance()->_MoreApps = list;
