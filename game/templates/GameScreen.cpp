@@ -21,7 +21,8 @@ constexpr float TILE_W = 106, TILE_H = 112, TILE_GAP_X = 10, TILE_GAP_Y = 18;
 constexpr float PICTURE_Y = -262, PICTURE_CARD = 520, HINTS_Y = 72, SLOTS_Y = 204, TILES_Y = 440;
 
 // A small coin row: the coin icon and a label "X 50".
-eng::Label* CoinRow(Object* parent, const std::string& rowName, const std::string& labelName, Vec2 pos) {
+eng::Label* CoinRow(Object* parent, const std::string& rowName, const std::string& labelName,
+                    Vec2 pos) {
   Object* row = style::Node(parent, rowName, pos, {240, 70});
   Object* pill = style::Node(row, "Pill", {0, 0}, {240, 70});
   style::Fill(pill, style::SLOT, 35)->raycastTarget = false;
@@ -47,7 +48,8 @@ void RegisterGameScreen() {
     // Top bar: back, title band, coins.
     Object* band = style::Node(root, "TopBand", {0, -590}, {720, 100});
     style::Fill(band, style::BACKGROUND_BAND)->raycastTarget = false;
-    Object* back = style::ButtonBox(root, "BtnBackTop", {-296, -592}, {88, 76}, style::SECONDARY, 26);
+    Object* back =
+        style::ButtonBox(root, "BtnBackTop", {-296, -592}, {88, 76}, style::SECONDARY, 26);
     style::Icon(back, "Icon", "UI/back", {0, 0}, {52, 52});
     back->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickBack);
     // The balance pill: the coin overlaps its left end, the label is centred in the rest.
@@ -78,9 +80,12 @@ void RegisterGameScreen() {
       eng::Color color;
       void (UIGameScene::*handler)();
     } hints[] = {
-        {"BtnRemoveLetter", "UI/bomb", Const::VALUE_HINT_REMOVE_LETTER, style::RED, &UIGameScene::OnClickBomb},
-        {"BtnHintLetter", "UI/hint", Const::VALUE_HINT_A_LETTER, style::SECONDARY, &UIGameScene::OnClickHint},
-        {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE, &UIGameScene::OnClickLightBulb},
+        {"BtnRemoveLetter", "UI/bomb", Const::VALUE_HINT_REMOVE_LETTER, style::RED,
+         &UIGameScene::OnClickBomb},
+        {"BtnHintLetter", "UI/hint", Const::VALUE_HINT_A_LETTER, style::SECONDARY,
+         &UIGameScene::OnClickHint},
+        {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE,
+         &UIGameScene::OnClickLightBulb},
     };
     for (int i = 0; i < 3; ++i) {
       Object* b = style::ButtonBox(root, hints[i].name, {-220.0f + 220 * i, HINTS_Y}, {196, 92},
@@ -107,7 +112,8 @@ void RegisterGameScreen() {
     // Letter tiles: two rows of six at fixed places, so a tile that goes into a slot leaves a gap
     // and the others stay where the player saw them (a grid layout would close up the gaps).
     // Each tile is a raised key: a darker base under a white face, the letter on the face.
-    Object* tiles = style::Node(root, "GuessAnswer", {0, TILES_Y}, {700, 2 * TILE_H + TILE_GAP_Y + 8});
+    Object* tiles =
+        style::Node(root, "GuessAnswer", {0, TILES_Y}, {700, 2 * TILE_H + TILE_GAP_Y + 8});
     for (int i = 0; i < TILE_COUNT; ++i) {
       const int col = i % TILE_COLUMNS, row = i / TILE_COLUMNS;
       const int rows = (TILE_COUNT + TILE_COLUMNS - 1) / TILE_COLUMNS;
@@ -145,9 +151,11 @@ void RegisterGameScreen() {
     auto* txtWatchHead = heading(watch, "TxtFreeCoinsWatchVideo", {0, HEAD_Y}, HEAD_BOX);
     style::Icon(watch, "Video", "UI/video", {0, ART_Y}, {104, 104});
     auto* txtWatchCoins = CoinRow(watch, "WatchCoins", "TxtWatchVideoCoins", {0, COINS_Y});
-    Object* btnWatch = style::CaptionButton(watch, "BtnWatchVideo", {0, MAIN_Y}, MAIN_BTN, style::GREEN, "TxtBtnWatch", "", "UI/video", 38);
+    Object* btnWatch = style::CaptionButton(watch, "BtnWatchVideo", {0, MAIN_Y}, MAIN_BTN,
+                                            style::GREEN, "TxtBtnWatch", "", "UI/video", 38);
     btnWatch->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickWatchVideo);
-    Object* btnNext = style::CaptionButton(watch, "BtnNext", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnNext", "");
+    Object* btnNext = style::CaptionButton(watch, "BtnNext", {0, NEXT_Y}, NEXT_BTN,
+                                           style::SECONDARY, "TxtBtnNext", "");
     btnNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Share variant.
@@ -157,9 +165,11 @@ void RegisterGameScreen() {
     style::Icon(share, "ShareArt", "UI/share", {0, ART_Y}, {96, 96});
     Object* shareCoins = style::Node(share, "GOShareCoins", {0, COINS_Y}, {300, 70});
     auto* txtShareCoins = CoinRow(shareCoins, "ShareCoins", "TxtShareCoins", {0, 0});
-    Object* btnShare = style::CaptionButton(share, "BtnShare", {0, MAIN_Y}, MAIN_BTN, style::GREEN, "TxtBtnShare", "", "UI/share", 38);
+    Object* btnShare = style::CaptionButton(share, "BtnShare", {0, MAIN_Y}, MAIN_BTN, style::GREEN,
+                                            "TxtBtnShare", "", "UI/share", 38);
     btnShare->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickShare);
-    Object* btnShareNext = style::CaptionButton(share, "BtnShareNext", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnShareNext", "");
+    Object* btnShareNext = style::CaptionButton(share, "BtnShareNext", {0, NEXT_Y}, NEXT_BTN,
+                                                style::SECONDARY, "TxtBtnShareNext", "");
     btnShareNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Rate-us variant (part of the panel; never shown by the rules of a win).
@@ -168,19 +178,25 @@ void RegisterGameScreen() {
     txtRateHead->fontSize = 38;
     style::Icon(rate, "RateArt", "UI/star", {0, ART_Y}, {100, 100});
     auto* txtRateCoins = CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, COINS_Y});
-    Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, MAIN_Y}, MAIN_BTN, style::GOLD, "TxtBtnRateUs", "", "UI/star", 38);
+    Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, MAIN_Y}, MAIN_BTN, style::GOLD,
+                                           "TxtBtnRateUs", "", "UI/star", 38);
     btnRate->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickRateUs);
-    Object* btnRateNext = style::CaptionButton(rate, "BtnNextRateUs", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtNextRateUs", "");
+    Object* btnRateNext = style::CaptionButton(rate, "BtnNextRateUs", {0, NEXT_Y}, NEXT_BTN,
+                                               style::SECONDARY, "TxtNextRateUs", "");
     btnRateNext->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickNext);
 
     // Game-complete variant.
     Object* complete = Variant(panel, "GameEndComplete");
     style::Icon(complete, "Trophy", "UI/trophy", {0, -200}, {150, 150});
-    auto* txtComplete = style::Text(complete, "TxtGameComplete", "", 38, style::TEXT, {0, -20}, {540, 190});
+    auto* txtComplete =
+        style::Text(complete, "TxtGameComplete", "", 38, style::TEXT, {0, -20}, {540, 190});
     txtComplete->bold = true;
-    Object* btnRateComplete = style::CaptionButton(complete, "BtnRateUsGameComplete", {0, MAIN_Y}, MAIN_BTN, style::GOLD, "TxtBtnRateUsGameComplete", "", "UI/star", 38);
+    Object* btnRateComplete =
+        style::CaptionButton(complete, "BtnRateUsGameComplete", {0, MAIN_Y}, MAIN_BTN, style::GOLD,
+                             "TxtBtnRateUsGameComplete", "", "UI/star", 38);
     btnRateComplete->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickRateUs);
-    Object* btnBack = style::CaptionButton(complete, "BtnBack", {0, NEXT_Y}, NEXT_BTN, style::SECONDARY, "TxtBtnBack", "", "UI/back");
+    Object* btnBack = style::CaptionButton(complete, "BtnBack", {0, NEXT_Y}, NEXT_BTN,
+                                           style::SECONDARY, "TxtBtnBack", "", "UI/back");
     btnBack->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickBack);
     rate->SetShown(false);
     complete->SetShown(false);
@@ -206,12 +222,15 @@ void RegisterGameScreen() {
     scene->_TxtBtnNext = btnNext->FindDescendant("TxtBtnNext")->GetComponent<eng::Label>();
     scene->_TxtGameComplete = txtComplete;
     scene->_TxtBtnBack = btnBack->FindDescendant("TxtBtnBack")->GetComponent<eng::Label>();
-    scene->_TxtBtnRateUsGameComplete = btnRateComplete->FindDescendant("TxtBtnRateUsGameComplete")->GetComponent<eng::Label>();
+    scene->_TxtBtnRateUsGameComplete =
+        btnRateComplete->FindDescendant("TxtBtnRateUsGameComplete")->GetComponent<eng::Label>();
     scene->_TxtFreeCoinRateUs = txtRateHead;
     scene->_TxtBtnRateUs = btnRate->FindDescendant("TxtBtnRateUs")->GetComponent<eng::Label>();
-    scene->_TxtNextRateUs = btnRateNext->FindDescendant("TxtNextRateUs")->GetComponent<eng::Label>();
+    scene->_TxtNextRateUs =
+        btnRateNext->FindDescendant("TxtNextRateUs")->GetComponent<eng::Label>();
     scene->_TxtFreeCoinShare = txtShareHead;
     scene->_TxtBtnShare = btnShare->FindDescendant("TxtBtnShare")->GetComponent<eng::Label>();
-    scene->_TxtBtnShareNext = btnShareNext->FindDescendant("TxtBtnShareNext")->GetComponent<eng::Label>();
+    scene->_TxtBtnShareNext =
+        btnShareNext->FindDescendant("TxtBtnShareNext")->GetComponent<eng::Label>();
   });
 }

@@ -30,8 +30,8 @@ Object* RoundButton(Object* parent, const std::string& name, const std::string& 
     style::AppsGlyph(b, "Icon", {0, 0}, 70, style::TEXT_LIGHT);
   else
     style::Icon(b, "Icon", icon, {0, 0}, {76, 76});
-  auto* label = style::Text(b, "Caption", caption, 25, style::TEXT, {0, ROUND_SIZE / 2 + 30},
-                            {164, 40});
+  auto* label =
+      style::Text(b, "Caption", caption, 25, style::TEXT, {0, ROUND_SIZE / 2 + 30}, {164, 40});
   label->bold = true;
   label->wrap = false;
   b->GetComponent<eng::Button>()->Bind(home, handler);

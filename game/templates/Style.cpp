@@ -50,13 +50,15 @@ eng::Label* Text(eng::Object* parent, const std::string& name, const std::string
   return label;
 }
 
-eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path, eng::Vec2 pos,
-                 eng::Vec2 size) {
+eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path,
+                 eng::Vec2 pos, eng::Vec2 size) {
   eng::Object* o = Node(parent, name, pos, size);
   auto* img = o->AddComponent<eng::Image>();
   img->raycastTarget = false;
-  if (o->GetWorld().Resources().HasPicture(path)) img->SetSprite(path);
-  else img->invisible = true;
+  if (o->GetWorld().Resources().HasPicture(path))
+    img->SetSprite(path);
+  else
+    img->invisible = true;
   return img;
 }
 
@@ -82,9 +84,9 @@ eng::Image* FaceOf(eng::Object* button) {
   return face ? face->GetComponent<eng::Image>() : nullptr;
 }
 
-eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
-                           eng::Color color, const std::string& captionName, const std::string& caption,
-                           const std::string& icon, float fontSize) {
+eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos,
+                           eng::Vec2 size, eng::Color color, const std::string& captionName,
+                           const std::string& caption, const std::string& icon, float fontSize) {
   eng::Object* b = ButtonBox(parent, name, pos, size, color, size.y / 2);
   float textX = 0;
   if (!icon.empty()) {
@@ -92,7 +94,8 @@ eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Ve
     Icon(b, "Icon", icon, {-size.x / 2 + size.y * 0.55f, 0}, {s, s});
     textX = size.y * 0.3f;
   }
-  auto* label = Text(b, captionName, caption, fontSize, TEXT_LIGHT, {textX, 0}, {size.x - size.y * 0.6f, size.y});
+  auto* label = Text(b, captionName, caption, fontSize, TEXT_LIGHT, {textX, 0},
+                     {size.x - size.y * 0.6f, size.y});
   label->bold = true;
   return b;
 }

@@ -47,8 +47,8 @@ void Shadow(eng::Object* parent, eng::Vec2 pos, eng::Vec2 size, float radius);
 eng::Label* Text(eng::Object* parent, const std::string& name, const std::string& text, float size,
                  eng::Color color, eng::Vec2 pos, eng::Vec2 box);
 // A picture from the game's UI icons; quietly nothing when the picture is not installed.
-eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path, eng::Vec2 pos,
-                 eng::Vec2 size);
+eng::Image* Icon(eng::Object* parent, const std::string& name, const std::string& path,
+                 eng::Vec2 pos, eng::Vec2 size);
 // `c` darkened by `k` (0: unchanged, 1: black), alpha kept.
 eng::Color Darker(eng::Color c, float k);
 // A raised rounded button: the returned object carries the Button and an invisible hit-area
@@ -59,9 +59,10 @@ eng::Object* ButtonBox(eng::Object* parent, const std::string& name, eng::Vec2 p
 // The face Image of a ButtonBox (to recolour it).
 eng::Image* FaceOf(eng::Object* button);
 // A button with a caption label (named `captionName`) and an optional icon on its left.
-eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size,
-                           eng::Color color, const std::string& captionName, const std::string& caption,
-                           const std::string& icon = "", float fontSize = 34);
+eng::Object* CaptionButton(eng::Object* parent, const std::string& name, eng::Vec2 pos,
+                           eng::Vec2 size, eng::Color color, const std::string& captionName,
+                           const std::string& caption, const std::string& icon = "",
+                           float fontSize = 34);
 // A panel's dimmed backdrop "Backdrop" (swallows presses) and its animated body "Panel" (the
 // Animator's object) holding the card "Card"; `root` gets a PanelLook. Call PanelAnimator on the
 // body next; panels that close by animation then add their close clip (AnimEvent::AddCloseClip).
