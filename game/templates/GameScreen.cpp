@@ -187,9 +187,9 @@ void RegisterGameScreen() {
 
     // Game-complete variant.
     Object* complete = Variant(panel, "GameEndComplete");
-    style::Icon(complete, "Trophy", "UI/trophy", {0, -200}, {150, 150});
+    style::Icon(complete, "Trophy", "UI/trophy", {0, -232}, {136, 136});
     auto* txtComplete =
-        style::Text(complete, "TxtGameComplete", "", 38, style::TEXT, {0, -20}, {540, 190});
+        style::Text(complete, "TxtGameComplete", "", 34, style::TEXT, {0, -46}, {520, 200});
     txtComplete->bold = true;
     Object* btnRateComplete =
         style::CaptionButton(complete, "BtnRateUsGameComplete", {0, MAIN_Y}, MAIN_BTN, style::GOLD,

@@ -114,7 +114,7 @@ eng::Object* PanelBody(eng::Object* root, eng::Vec2 size, eng::Color color) {
 
 eng::Animator* PanelAnimator(eng::Object* body, bool replayOnShow) {
   auto* anim = body->AddComponent<eng::Animator>();
-  const eng::AnimClip open{"Open", 0.24f, {0.82f, 0.82f}, {1, 1}, 0, 1, {}};
+  const eng::AnimClip open{"Open", 0.24f, {0.85f, 0.85f}, {1, 1}, 0, 1, {}};
   anim->AddClip(open);
   if (replayOnShow) {
     eng::AnimClip again = open;

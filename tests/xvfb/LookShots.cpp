@@ -3,7 +3,7 @@
 // at any window size and in either language; it is not part of the game.
 //
 //   look_shots [--size WxH] [--lang N] [--data-dir DIR] [--settings FILE] [--seed S]
-//              [--screen NAME] STEP...
+//              [--screen NAME] [--pref KEY=VALUE]... STEP...
 // Steps, run in order:
 //   press:NAME          press the first shown object of that name, through the pointer path
 //   pressin:PANEL/NAME  press NAME inside the shown object PANEL (names repeat across panels)
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   std::string dataDir = "/tmp/look-shots", settings, screen = Const::SCENE_HOME;
   long seed = -1;
   std::vector<std::string> steps;
+  std::vector<std::pair<std::string, int>> presets;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
       settings = value();
     } else if (a == "--seed") {
       seed = std::atol(value().c_str());
+    } else if (a == "--pref") {
+      const std::string v = value();
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) return Fail("--pref needs KEY=VALUE");
+      presets.emplace_back(v.substr(0, eq), std::atoi(v.c_str() + eq + 1));
     } else if (a == "--screen") {
       screen = value();
     } else {
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
   FirebaseManager::InstallDatabase({"", "", dataDir});
   auto prefs = eng::OpenSqlitePrefs(dataDir);
   if (language >= 0) prefs->SetInt(Const::KEY_LANGUAGE, language);
+  for (const auto& [key, v] : presets) prefs->SetInt(key, v);
 
   int code = 0;
   {
