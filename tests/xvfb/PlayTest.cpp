@@ -421,6 +421,12 @@ TEST_F(XvfbPlayTest, PlayAndTheFirstWordsTilesOpenTheEndPanel) {
   const Rgb cardColour = *expect(ended, *cardPoint);
 
   // --- The real build in a real window. ---------------------------------------------------------
+  const auto started = Clock::now();
+  auto phase = [&](const char* what) {
+    const double s = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("[xvfb-play] %s after %.1f s\n", what, s);
+    std::fflush(stdout);
+  };
   char pattern[] = "/tmp/vt_xvfb_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
@@ -437,20 +443,28 @@ TEST_F(XvfbPlayTest, PlayAndTheFirstWordsTilesOpenTheEndPanel) {
         << "the game window did not appear under xvfb-run; its output:\n"
         << game->Log();
   }
+  phase("window up");
+  // The home screen first at the window's own size, then at a size that needs side bars. The
+  // resize waits for the first frame: a window resized before it has drawn can keep drawing for
+  // its old height.
+  Letterbox box;
+  std::string report;
+  ASSERT_TRUE(game->Geometry(box.x, box.y, box.w, box.h)) << "no geometry for the game window";
+  ASSERT_TRUE(WaitFor(*game, box, {{"Play button", *playPoint, greenRgb}}, 20, report))
+      << "the home screen did not show in the window:\n"
+      << report << game->Log();
   game->Run("xdotool windowsize " + game->Window() + " " + std::to_string(WINDOW_W) + " " +
             std::to_string(WINDOW_H));
-  Letterbox box;
   const auto until = Clock::now() + std::chrono::seconds(10);
   while (!(game->Geometry(box.x, box.y, box.w, box.h) && box.w == WINDOW_W && box.h == WINDOW_H) &&
          Clock::now() < until)
     Sleep(100);
   ASSERT_EQ(box.w, WINDOW_W) << "the window was not resized";
   ASSERT_EQ(box.h, WINDOW_H);
-
-  std::string report;
   ASSERT_TRUE(WaitFor(*game, box, {{"Play button", *playPoint, greenRgb}}, 20, report))
-      << "the home screen did not show in the window:\n"
+      << "the home screen did not show in the resized window:\n"
       << report << game->Log();
+  phase("home screen shown");
   Click(*game, box, playRect.Centre());
   ASSERT_TRUE(WaitFor(*game, box,
                       {{"picture card", *quizPoint, *expect(quiz, *quizPoint)},
@@ -458,6 +472,7 @@ TEST_F(XvfbPlayTest, PlayAndTheFirstWordsTilesOpenTheEndPanel) {
                       20, report))
       << "Play did not open the quiz screen:\n"
       << report << game->Log();
+  phase("quiz screen shown");
   for (eng::Vec2 t : tiles) {
     Click(*game, box, t);
     Sleep(150);
@@ -469,7 +484,9 @@ TEST_F(XvfbPlayTest, PlayAndTheFirstWordsTilesOpenTheEndPanel) {
       << "the end-of-round panel did not show after ぞう (last screenshot: xvfb-play-last.ppm in "
       << "the test's folder):\n"
       << report << game->Log();
+  phase("end panel checked");
   game->Stop();
+  phase("game stopped");
 }
 
 }  // namespace
