@@ -347,8 +347,9 @@ TEST_F(SdlTest, AStillScreenIsNotRedrawnAndWaitsForEvents) {
   EXPECT_EQ(b->IdleWaits(), waits + 2);
   EXPECT_FALSE(b->LastWaitWoken()) << "nothing happened: the wait ran to its timeout";
   EXPECT_GE(still, 0.15) << "each still frame waited for events";
-  EXPECT_GE(world.DeltaTime(), 0.09f) << "the frame delta is the real time";
-  EXPECT_LE(world.DeltaTime(), eng::SdlBackend::MAX_FRAME_DELTA);
+  // Nothing moved while waiting: the frame after a wait is one ordinary step, so an animation
+  // that a click starts then begins at its start.
+  EXPECT_FLOAT_EQ(world.DeltaTime(), 1.0f / 60.0f);
 
   label->text = "6";
   world.Frame();

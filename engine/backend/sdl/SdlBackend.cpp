@@ -174,13 +174,18 @@ sdl::CanvasFit SdlBackend::Fit() const {
 // --- Frames --------------------------------------------------------------------------------------
 
 float SdlBackend::FrameDelta() {
+  bool waited = false;
   if (idle_ && !forceRedraw_) {
     ++idleWaits_;
+    waited = true;
     // A null event leaves the event queued for PumpEvents.
     lastWaitWoken_ = SDL_WaitEventTimeout(nullptr, static_cast<int>(IDLE_WAIT_MS)) == 1;
   }
   uint64_t now = SDL_GetPerformanceCounter();
   float delta = lastTick_ ? static_cast<float>(Seconds(now - lastTick_)) : 1.0f / 60.0f;
+  // Nothing moved during an idle wait, so the frame after it is an ordinary step: an animation
+  // that a click starts now begins at its start instead of skipping the time spent waiting.
+  if (waited) delta = std::min(delta, 1.0f / 60.0f);
   lastTick_ = now;
   frameStart_ = now;
   return std::clamp(delta, 0.0f, MAX_FRAME_DELTA);
@@ -209,7 +214,9 @@ bool SdlBackend::PumpEvents(World& world) {
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_MAXIMIZED:
+            // Some drivers apply a new size a frame late: draw the next few frames in full.
             dirty_ = true;
+            redrawFrames_ = 3;
             break;
           default:
             break;
@@ -260,10 +267,11 @@ bool SdlBackend::PumpEvents(World& world) {
 void SdlBackend::Present(const DisplayList& list, bool animating) {
   if (!renderer_) return;
   const bool same = list == last_;
-  if (same && !animating && !dirty_ && !forceRedraw_) {
+  if (same && !animating && !dirty_ && !forceRedraw_ && redrawFrames_ == 0) {
     idle_ = true;
     return;
   }
+  if (redrawFrames_ > 0) --redrawFrames_;
   idle_ = false;
   if (!same) last_ = list;
   Draw(last_);

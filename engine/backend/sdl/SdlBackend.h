@@ -107,6 +107,7 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
 
   DisplayList last_;
   bool dirty_ = true;  // the window needs a redraw whatever the list says
+  int redrawFrames_ = 0;  // frames still drawn in full after a window change
   bool idle_ = false;  // the last frame drew nothing new: wait for events before the next
   bool quit_ = false;
   std::vector<SDL_Rect> clips_;
