@@ -115,11 +115,19 @@ class HomeFixture : public ::testing::Test {
       if (o->Name() == name) ++n;
     return n;
   }
+  // The label, or (with a test failure) a detached empty one, so a missing panel fails the test
+  // instead of crashing it.
   eng::Label* LabelIn(const std::string& panel, const std::string& name) {
+    static eng::Label missing;
     eng::Object* root = world_->Find(panel);
-    if (!root) return nullptr;
-    eng::Object* o = root->FindDescendant(name);
-    return o ? o->GetComponent<eng::Label>() : nullptr;
+    eng::Object* o = root ? root->FindDescendant(name) : nullptr;
+    eng::Label* label = o ? o->GetComponent<eng::Label>() : nullptr;
+    if (!label) {
+      ADD_FAILURE() << "no label '" << name << "' in a shown '" << panel << "'";
+      missing.text.clear();
+      return &missing;
+    }
+    return label;
   }
   eng::IPrefs& Prefs() { return *prefs_; }
 

@@ -152,6 +152,7 @@ TEST_F(PanelsTest, CreditsWithoutTheFileShowANoteAndLongCreditsScroll) {
   Press("BtnCredits");
   Frames(1);
   EXPECT_NE(LabelIn("UICredits", "TxtCredits")->text.find("CREDITS"), std::string::npos);
+  ASSERT_NE(world_->Find("UICredits"), nullptr) << "the credits button opened no panel";
   world_->Find("UICredits")->Destroy();
   Frames(1);
 
@@ -161,7 +162,9 @@ TEST_F(PanelsTest, CreditsWithoutTheFileShowANoteAndLongCreditsScroll) {
   UICredits::SetCreditsText(longText);
   Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_CREDITS, Const::PREFAB_NAME_UI_CREDITS);
   Frames(1);
+  ASSERT_NE(world_->Find("UICredits"), nullptr);
   auto* credits = world_->Find("UICredits")->GetComponent<UICredits>();
+  ASSERT_NE(credits, nullptr);
   ASSERT_GT(credits->ScrollRange(), 0.0f);
   PressIn("UICredits", "BtnScrollDown");
   EXPECT_GT(credits->ScrollOffset(), 0.0f);
