@@ -5,6 +5,7 @@
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UICredits.h"
 #include "game/state/Const.h"
+#include "game/templates/PanelFrame.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
 
@@ -12,18 +13,12 @@ using eng::Object;
 
 void RegisterCreditsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_CREDITS, [](eng::World& w) {
-    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_CREDITS);
-    auto* credits = root->AddComponent<UICredits>();
-    Object* body = style::PanelBody(root, {640, 1060});
-    auto* anim = style::PanelAnimator(body);
-    AnimEvent::AddCloseClip(anim);
-    Object* card = body->FindChild("Card");
-
-    auto* title = style::Text(card, "TxtTitle", "", 52, style::PRIMARY, {0, -460}, {440, 90});
-    title->bold = true;
-    Object* close = style::ButtonBox(card, "BtnClose", {260, -470}, {76, 76}, style::RED, 38);
-    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
-    close->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickCloseMenu);
+    auto frame = style::MakePanel<UICredits>(w, Const::PREFAB_NAME_UI_CREDITS, {640, 1060}, "", 52, 440);
+    Object* root = frame.root;
+    auto* credits = frame.controller;
+    auto* anim = frame.anim;
+    Object* card = frame.card;
+    auto* title = frame.title;
 
     // The sheet gives the text a margin all round; the clipping viewport sits inside it.
     Object* sheet = style::Node(card, "Sheet", {0, 6}, {570, 810});

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UIGameServicesOverlay.h"
+#include "game/templates/PanelFrame.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
 
@@ -11,18 +12,12 @@ using eng::Object;
 
 void RegisterGameServicesOverlay() {
   eng::Templates::Register(UIGameServicesOverlay::PREFAB_PATH, [](eng::World& w) {
-    Object* root = style::Screen(w, UIGameServicesOverlay::PREFAB_NAME);
-    auto* overlay = root->AddComponent<UIGameServicesOverlay>();
-    Object* body = style::PanelBody(root, {640, 980});
-    auto* anim = style::PanelAnimator(body);
-    AnimEvent::AddCloseClip(anim);
-    Object* card = body->FindChild("Card");
-
-    auto* title = style::Text(card, "TxtTitle", "", 48, style::PRIMARY, {0, -410}, {440, 90});
-    title->bold = true;
-    Object* close = style::ButtonBox(card, "BtnClose", {260, -420}, {76, 76}, style::RED, 38);
-    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
-    close->GetComponent<eng::Button>()->Bind(overlay, &UIGameServicesOverlay::OnClickCloseMenu);
+    auto frame = style::MakePanel<UIGameServicesOverlay>(w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
+    Object* root = frame.root;
+    auto* overlay = frame.controller;
+    auto* anim = frame.anim;
+    Object* card = frame.card;
+    auto* title = frame.title;
     auto* note = style::Text(card, "TxtNote", "", 28, style::TEXT, {0, -320}, {560, 100});
 
     Object* rows = style::Node(card, "Rows", {0, 80}, {560, 700});

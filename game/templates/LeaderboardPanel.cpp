@@ -4,6 +4,7 @@
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UILeaderboard.h"
 #include "game/state/Const.h"
+#include "game/templates/PanelFrame.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
 
@@ -11,19 +12,12 @@ using eng::Object;
 
 void RegisterLeaderboardPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_LEADERBOARD, [](eng::World& w) {
-    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_LEADERBOARD);
-    auto* board = root->AddComponent<UILeaderboard>();
-    Object* body = style::PanelBody(root, {620, 1000});
-    auto* anim = style::PanelAnimator(body);
-    AnimEvent::AddCloseClip(anim);
-    Object* card = body->FindChild("Card");
-
-    style::Icon(card, "Trophy", "UI/trophy", {-200, -420}, {70, 70});
-    auto* title = style::Text(card, "TxtTitle", "", 50, style::PRIMARY, {0, -420}, {360, 90});
-    title->bold = true;
-    Object* close = style::ButtonBox(card, "BtnClose", {250, -430}, {76, 76}, style::RED, 38);
-    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
-    close->GetComponent<eng::Button>()->Bind(board, &UILeaderboard::OnClickCloseMenu);
+    auto frame = style::MakePanel<UILeaderboard>(w, Const::PREFAB_NAME_UI_LEADERBOARD, {620, 1000}, "", 50, 360);
+    Object* root = frame.root;
+    auto* board = frame.controller;
+    auto* anim = frame.anim;
+    Object* card = frame.card;
+    auto* title = frame.title;
 
     Object* sheet = style::Node(card, "Sheet", {0, 50}, {560, 840});
     style::Fill(sheet, style::SLOT, 24)->raycastTarget = false;

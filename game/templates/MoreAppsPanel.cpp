@@ -6,6 +6,7 @@
 #include "game/screens/UIApp.h"
 #include "game/screens/UIMoreApps.h"
 #include "game/state/Const.h"
+#include "game/templates/PanelFrame.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
 
@@ -13,19 +14,12 @@ using eng::Object;
 
 void RegisterMoreAppsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_MORE_APPS, [](eng::World& w) {
-    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_MORE_APPS);
-    auto* panel = root->AddComponent<UIMoreApps>();
-    Object* body = style::PanelBody(root, {660, 720});
-    auto* anim = style::PanelAnimator(body);
-    AnimEvent::AddCloseClip(anim);
-    Object* card = body->FindChild("Card");
-
-    auto* title =
-        style::Text(card, "TxtTitle", "More Games", 50, style::PRIMARY, {0, -290}, {440, 90});
-    title->bold = true;
-    Object* close = style::ButtonBox(card, "BtnClose", {270, -300}, {76, 76}, style::RED, 38);
-    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
-    close->GetComponent<eng::Button>()->Bind(panel, &UIMoreApps::OnClickCloseMenu);
+    auto frame = style::MakePanel<UIMoreApps>(w, Const::PREFAB_NAME_UI_MORE_APPS, {660, 720}, "More Games", 50, 440);
+    Object* root = frame.root;
+    auto* panel = frame.controller;
+    auto* anim = frame.anim;
+    Object* card = frame.card;
+    auto* title = frame.title;
 
     Object* view = style::Node(card, "ScrollView", {0, 40}, {600, 500});
     auto* scroll = view->AddComponent<eng::ScrollView>();

@@ -5,6 +5,7 @@
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UISettings.h"
 #include "game/state/Const.h"
+#include "game/templates/PanelFrame.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
 
@@ -29,18 +30,12 @@ eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& 
 
 void RegisterSettingsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_SETTINGS, [](eng::World& w) {
-    Object* root = style::Screen(w, Const::PREFAB_NAME_UI_SETTINGS);
-    auto* settings = root->AddComponent<UISettings>();
-    Object* body = style::PanelBody(root, {600, 760});
-    auto* anim = style::PanelAnimator(body);
-    AnimEvent::AddCloseClip(anim);
-    Object* card = body->FindChild("Card");
-
-    auto* title = style::Text(card, "TxtTitle", "", 52, style::PRIMARY, {0, -300}, {420, 90});
-    title->bold = true;
-    Object* close = style::ButtonBox(card, "BtnClose", {240, -310}, {76, 76}, style::RED, 38);
-    style::Icon(close, "Icon", "UI/close", {0, 0}, {44, 44});
-    close->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCloseMenu);
+    auto frame = style::MakePanel<UISettings>(w, Const::PREFAB_NAME_UI_SETTINGS, {600, 760}, "", 52, 420);
+    Object* root = frame.root;
+    auto* settings = frame.controller;
+    auto* anim = frame.anim;
+    Object* card = frame.card;
+    auto* title = frame.title;
 
     Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96},
                                             style::SECONDARY, "TxtLanguage", "");
