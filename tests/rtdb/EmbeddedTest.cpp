@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "clients/rtdb/App.h"
+#include "tests/rtdb/Scenarios.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace rtdb {
@@ -79,16 +80,7 @@ TEST_F(RtdbEmbedded, ListenerGetsTheCurrentValueThenEveryChangeOnItsClientThread
 TEST_F(RtdbEmbedded, TransactionRetriesWhenTheNodeChangesUnderIt) {
   auto db = OpenDb();
   auto other = OpenDb();  // a second client of the same folder
-  Await(db->GetReference("counter").SetValueAsync(1));
-  std::atomic<int> calls{0};
-  auto task = db->GetReference("counter").RunTransaction([&](const MutableData& current) {
-    if (++calls == 1) Await(other->GetReference("counter").SetValueAsync(100));
-    return TransactionResult::Success(current.GetValue().get<int64_t>() + 1);
-  });
-  ASSERT_FALSE(Await(task).IsFaulted()) << task.Exception();
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(task.Result()->GetValue(), 101);
-  EXPECT_EQ(Await(db->GetReference("counter").GetValueAsync()).Result()->GetValue(), 101);
+  test::ExpectTransactionRetriesOnAConcurrentChange(*db, *other);
 }
 
 TEST_F(RtdbEmbedded, TransactionGivesUpAfterTwentyFiveAttempts) {

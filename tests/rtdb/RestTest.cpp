@@ -13,6 +13,7 @@
 #include "clients/rtdb/Http.h"
 #include "engine/Log.h"
 #include "tests/rtdb/AddScoreStep.h"
+#include "tests/rtdb/Scenarios.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace rtdb {
@@ -89,14 +90,7 @@ TEST_F(RtdbRest, StaleETagGets412WithTheNewValueAndTheTransactionRetries) {
 
   auto db = Open(ClientConfig());
   auto other = Open(ClientConfig());
-  std::atomic<int> calls{0};
-  auto task = db->GetReference("counter").RunTransaction([&](const MutableData& current) {
-    if (++calls == 1) Await(other->GetReference("counter").SetValueAsync(100));
-    return TransactionResult::Success(current.GetValue().get<int64_t>() + 1);
-  });
-  ASSERT_FALSE(Await(task).IsFaulted()) << task.Exception();
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(Await(db->GetReference("counter").GetValueAsync()).Result()->GetValue(), 101);
+  test::ExpectTransactionRetriesOnAConcurrentChange(*db, *other);
 }
 
 TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {
