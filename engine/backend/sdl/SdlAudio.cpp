@@ -1,13 +1,13 @@
 #include "engine/backend/sdl/SdlAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/MixerApi.h"
 
 namespace eng::sdl {
 
@@ -24,23 +24,46 @@ struct ClipData {
   bool failed = false;
   std::string error;
   ~ClipData() {
-    if (chunk) Mix_FreeChunk(chunk);  // safe also after the device closed
+    if (chunk) sdl::Mixer()->FreeChunk(chunk);  // safe also after the device closed
   }
   // Decodes for the open device; false when the mixer cannot read it (the reason is kept).
   bool Decode() {
     if (chunk) return true;
     if (failed) return false;
     // The stream is closed here, not by the mixer: some of its error paths forget to.
+    const sdl::MixerApi* mix = sdl::Mixer();
+    if (!mix) {
+      failed = true;
+      error = "no mixer";
+      return false;
+    }
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+    chunk = rw ? mix->LoadWAV_RW(rw, 0) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (!chunk) {
       failed = true;
-      error = rw ? Mix_GetError() : SDL_GetError();
+      error = SDL_GetError();
     }
     return chunk != nullptr;
   }
 };
+
+// True when a playback device opens; the reason in `error` otherwise. The device is closed again:
+// the mixer opens its own.
+bool ProbeDevice(std::string& error) {
+  SDL_AudioSpec want{}, have{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 2048;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (id == 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_CloseAudioDevice(id);
+  return true;
+}
 
 }  // namespace
 
@@ -48,10 +71,14 @@ SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen)
     : assetDir_(std::move(assetDir)) {
   opener_ = std::thread([this, beforeOpen = std::move(beforeOpen)] {
     if (beforeOpen) beforeOpen();
+    const sdl::MixerApi* mix = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       openError_ = SDL_GetError();
-    } else if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
-      openError_ = Mix_GetError();
+    } else if (!ProbeDevice(openError_) || !(mix = sdl::LoadMixer(&openError_))) {
+      // No device: the mixer and its decoders are never loaded.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else if (mix->OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) {
+      openError_ = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
       openOk_ = true;
@@ -64,11 +91,11 @@ SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen)
 SdlAudio::~SdlAudio() {
   Settle(true);
   if (state_ != State::Open) return;
-  Mix_HaltChannel(-1);
+  sdl::Mixer()->HaltChannel(-1);
   // Clips the game still holds free their chunks later; Mix_FreeChunk is safe after closing.
   clips_.clear();
   timed_.clear();
-  Mix_CloseAudio();
+  sdl::Mixer()->CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -87,9 +114,9 @@ void SdlAudio::Settle(bool wait) {
   }
   state_ = State::Open;
   Uint16 format = 0;
-  Mix_QuerySpec(&frequency_, &format, &channelsPerFrame_);
+  sdl::Mixer()->QuerySpec(&frequency_, &format, &channelsPerFrame_);
   bytesPerSample_ = SDL_AUDIO_BITSIZE(format) / 8;
-  channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(INITIAL_CHANNELS)), 0);
+  channelVoice_.assign(static_cast<size_t>(sdl::Mixer()->AllocateChannels(INITIAL_CHANNELS)), 0);
   // Plays asked for while the device opened start now, unless a one-shot is already over.
   const uint64_t now = SDL_GetTicks64();
   auto pending = std::move(timed_);
@@ -149,20 +176,20 @@ int SdlAudio::ChannelOf(int voice) const {
 
 int SdlAudio::StartOnChannel(const std::string& path, void* chunkPtr, float volume, bool loop) {
   auto* chunk = static_cast<Mix_Chunk*>(chunkPtr);
-  int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  int channel = sdl::Mixer()->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   if (channel < 0 && static_cast<int>(channelVoice_.size()) < MAX_CHANNELS) {
     int grown =
-        Mix_AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
+        sdl::Mixer()->AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
     channelVoice_.resize(static_cast<size_t>(grown), 0);
-    channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    channel = sdl::Mixer()->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   }
   if (channel < 0) {
-    Log::Error("[audio] cannot play " + path + ": " + Mix_GetError());
+    Log::Error("[audio] cannot play " + path + ": " + SDL_GetError());
     return -1;
   }
   if (static_cast<size_t>(channel) >= channelVoice_.size())
     channelVoice_.resize(static_cast<size_t>(channel) + 1, 0);
-  Mix_Volume(channel, MixVolume(volume));
+  sdl::Mixer()->Volume(channel, MixVolume(volume));
   return channel;
 }
 
@@ -197,14 +224,14 @@ int SdlAudio::Play(const AudioClip& clip, float volume, bool loop) {
 void SdlAudio::SetVolume(int voice, float volume) {
   Settle(false);
   if (auto it = timed_.find(voice); it != timed_.end()) it->second.volume = volume;
-  if (int ch = ChannelOf(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
+  if (int ch = ChannelOf(voice); ch >= 0) sdl::Mixer()->Volume(ch, MixVolume(volume));
 }
 
 void SdlAudio::Stop(int voice) {
   Settle(false);
   timed_.erase(voice);
   if (int ch = ChannelOf(voice); ch >= 0) {
-    Mix_HaltChannel(ch);
+    sdl::Mixer()->HaltChannel(ch);
     channelVoice_[static_cast<size_t>(ch)] = 0;
   }
 }
@@ -214,7 +241,7 @@ bool SdlAudio::IsPlaying(int voice) {
   if (auto it = timed_.find(voice); it != timed_.end())
     return it->second.loop || SDL_GetTicks64() < it->second.endsAt;
   int ch = ChannelOf(voice);
-  return ch >= 0 && Mix_Playing(ch) != 0;
+  return ch >= 0 && sdl::Mixer()->Playing(ch) != 0;
 }
 
 }  // namespace eng::sdl
