@@ -1,6 +1,5 @@
 #include "clients/rtdb/App.h"
 
-#include <curl/curl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "clients/rtdb/EmbeddedBackend.h"
 #include "clients/rtdb/RestBackend.h"
 #include "engine/Log.h"
+#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 
 namespace rtdb {
 
@@ -60,9 +60,11 @@ std::shared_ptr<Executor> AppExecutor() {
 
 DependencyStatus Check(const Config& config, const std::string& url) {
   if (sqlite3_threadsafe() == 0) return DependencyStatus::UnavailableOther;
-  curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-  if (!curl || !(curl->features & CURL_VERSION_SSL)) return DependencyStatus::UnavailableOther;
   if (!url.empty()) {
+    // Only a hosted database needs libcurl, with TLS.
+    if (!LoadCurl(nullptr)) return DependencyStatus::UnavailableMissing;
+    curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
+    if (!curl || !(curl->features & CURL_VERSION_SSL)) return DependencyStatus::UnavailableOther;
     DatabaseAddress address;
     return ParseDatabaseAddress(url, address, nullptr) ? DependencyStatus::Available
                                                        : DependencyStatus::UnavailableInvalid;

@@ -1,18 +1,26 @@
 #include "clients/rtdb/Http.h"
 
-#include <curl/curl.h>
 
 #include <chrono>
 #include <mutex>
+
+#include "engine/Log.h"
+#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 
 namespace rtdb {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void GlobalInit() {
+// Loads libcurl (with its global set-up) on first use; false, logged once, when it is missing.
+bool GlobalInit() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::string error;
+  const CurlApi* api = LoadCurl(&error);
+  std::call_once(once, [&] {
+    if (!api) eng::Log::Error("[rtdb] the REST client is unavailable: " + error);
+  });
+  return api != nullptr;
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 HttpSession::HttpSession(HttpLimits limits) : _Limits(limits) {
-  GlobalInit();
+  if (!GlobalInit()) return;  // every request then fails with a transport error
   _Easy = curl_easy_init();
   _Multi = curl_multi_init();
 }
@@ -104,6 +112,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 HttpResponse HttpSession::Request(const std::string& method, const std::string& url,
                                   const std::string& body,
                                   const std::vector<std::string>& headers) {
+  if (!_Easy || !_Multi) {
+    HttpResponse failed;
+    failed.transportError = "the HTTP client could not be set up";
+    return failed;
+  }
   CURL* easy = static_cast<CURL*>(_Easy);
   curl_easy_reset(easy);
   Transfer t;
@@ -131,6 +144,11 @@ HttpResponse HttpSession::Request(const std::string& method, const std::string& 
 
 HttpResponse HttpSession::Stream(const std::string& url, const std::vector<std::string>& headers,
                                  const std::function<bool(std::string_view)>& onData) {
+  if (!_Easy || !_Multi) {
+    HttpResponse failed;
+    failed.transportError = "the HTTP client could not be set up";
+    return failed;
+  }
   CURL* easy = static_cast<CURL*>(_Easy);
   curl_easy_reset(easy);
   Transfer t;
