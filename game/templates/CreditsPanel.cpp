@@ -13,12 +13,8 @@ using eng::Object;
 
 void RegisterCreditsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_CREDITS, [](eng::World& w) {
-    auto frame = style::MakePanel<UICredits>(w, Const::PREFAB_NAME_UI_CREDITS, {640, 1060}, "", 52, 440);
-    Object* root = frame.root;
-    auto* credits = frame.controller;
-    auto* anim = frame.anim;
-    Object* card = frame.card;
-    auto* title = frame.title;
+    auto [root, credits, body, anim, card, title] =
+        style::MakePanel<UICredits>(w, Const::PREFAB_NAME_UI_CREDITS, {640, 1060}, "", 52, 440);
 
     // The sheet gives the text a margin all round; the clipping viewport sits inside it.
     Object* sheet = style::Node(card, "Sheet", {0, 6}, {570, 810});

@@ -12,12 +12,8 @@ using eng::Object;
 
 void RegisterGameServicesOverlay() {
   eng::Templates::Register(UIGameServicesOverlay::PREFAB_PATH, [](eng::World& w) {
-    auto frame = style::MakePanel<UIGameServicesOverlay>(w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
-    Object* root = frame.root;
-    auto* overlay = frame.controller;
-    auto* anim = frame.anim;
-    Object* card = frame.card;
-    auto* title = frame.title;
+    auto [root, overlay, body, anim, card, title] =
+        style::MakePanel<UIGameServicesOverlay>(w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
     auto* note = style::Text(card, "TxtNote", "", 28, style::TEXT, {0, -320}, {560, 100});
 
     Object* rows = style::Node(card, "Rows", {0, 80}, {560, 700});

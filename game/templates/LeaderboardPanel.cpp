@@ -12,12 +12,8 @@ using eng::Object;
 
 void RegisterLeaderboardPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_LEADERBOARD, [](eng::World& w) {
-    auto frame = style::MakePanel<UILeaderboard>(w, Const::PREFAB_NAME_UI_LEADERBOARD, {620, 1000}, "", 50, 360);
-    Object* root = frame.root;
-    auto* board = frame.controller;
-    auto* anim = frame.anim;
-    Object* card = frame.card;
-    auto* title = frame.title;
+    auto [root, board, body, anim, card, title] =
+        style::MakePanel<UILeaderboard>(w, Const::PREFAB_NAME_UI_LEADERBOARD, {620, 1000}, "", 50, 360);
 
     Object* sheet = style::Node(card, "Sheet", {0, 50}, {560, 840});
     style::Fill(sheet, style::SLOT, 24)->raycastTarget = false;

@@ -14,12 +14,8 @@ using eng::Object;
 
 void RegisterMoreAppsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_MORE_APPS, [](eng::World& w) {
-    auto frame = style::MakePanel<UIMoreApps>(w, Const::PREFAB_NAME_UI_MORE_APPS, {660, 720}, "More Games", 50, 440);
-    Object* root = frame.root;
-    auto* panel = frame.controller;
-    auto* anim = frame.anim;
-    Object* card = frame.card;
-    auto* title = frame.title;
+    auto [root, panel, body, anim, card, title] =
+        style::MakePanel<UIMoreApps>(w, Const::PREFAB_NAME_UI_MORE_APPS, {660, 720}, "More Games", 50, 440);
 
     Object* view = style::Node(card, "ScrollView", {0, 40}, {600, 500});
     auto* scroll = view->AddComponent<eng::ScrollView>();

@@ -30,12 +30,8 @@ eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& 
 
 void RegisterSettingsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_SETTINGS, [](eng::World& w) {
-    auto frame = style::MakePanel<UISettings>(w, Const::PREFAB_NAME_UI_SETTINGS, {600, 760}, "", 52, 420);
-    Object* root = frame.root;
-    auto* settings = frame.controller;
-    auto* anim = frame.anim;
-    Object* card = frame.card;
-    auto* title = frame.title;
+    auto [root, settings, body, anim, card, title] =
+        style::MakePanel<UISettings>(w, Const::PREFAB_NAME_UI_SETTINGS, {600, 760}, "", 52, 420);
 
     Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96},
                                             style::SECONDARY, "TxtLanguage", "");
