@@ -185,7 +185,10 @@ class XvfbGame {
       window_ = Run("xdotool search --name '^Velmora Tazuline$' 2>/dev/null | head -n 1");
       while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' '))
         window_.pop_back();
-      if (!window_.empty()) return true;
+      // SDL may replace its first window while it sets the renderer up: the window counts as up
+      // once it also answers for its geometry.
+      int x, y, w, h;
+      if (!window_.empty() && Geometry(x, y, w, h)) return true;
       if (Exited()) return false;
       Sleep(200);
     }
@@ -224,7 +227,7 @@ class XvfbGame {
 
   // Window position and size on the screen; false until the window has that size.
   bool Geometry(int& x, int& y, int& w, int& h) const {
-    std::istringstream in(Run("xdotool getwindowgeometry --shell " + window_));
+    std::istringstream in(Run("xdotool getwindowgeometry --shell " + window_ + " 2>/dev/null"));
     std::string line;
     x = y = w = h = -1;
     while (std::getline(in, line)) {
