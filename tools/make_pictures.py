@@ -49,11 +49,11 @@ def parse_recipe(text):
     return kind, pos, opts
 
 
-def figure_refs(spec):
+def figure_refs(recipe):
     out = []
-    for part in spec.split("+"):
-        flip = part.endswith("/flip")
-        out.append((part[:-5] if flip else part, flip))
+    for piece in recipe.split("+"):
+        flip = piece.endswith("/flip")
+        out.append((piece[:-5] if flip else piece, flip))
     return out
 
 
