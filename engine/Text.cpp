@@ -33,30 +33,55 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+char32_t NextCodePoint(std::string_view s, size_t& pos, bool* valid) {
+  constexpr char32_t REPLACEMENT = 0xFFFD;
+  auto bad = [&] {
+    ++pos;
+    if (valid) *valid = false;
+    return REPLACEMENT;
+  };
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  int extra = 0;
+  char32_t cp = 0;
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+  } else {
+    return bad();
+  }
+  if (pos + static_cast<size_t>(extra) >= s.size()) return bad();  // truncated
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char b = byte(pos + static_cast<size_t>(i));
+    if ((b & 0xC0) != 0x80) return bad();
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t MIN[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < MIN[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return bad();
+  pos += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  bool valid = true;
+  for (size_t pos = 0; pos < s.size() && valid;) NextCodePoint(s, pos, &valid);
+  return valid;
+}
+
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  size_t i = 0;
-  auto cont = [&](size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t c = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0 && cont(i + 1)) {
-      c = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-      if (c < 0x80) c = 0xFFFD;
-    } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
-      c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      c = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-      len = 4;
-      if (c < 0x10000 || c > 0x10FFFF) c = 0xFFFD;
-    }
+  for (size_t pos = 0; pos < s.size();) {
+    char32_t c = NextCodePoint(s, pos);
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -64,7 +89,6 @@ std::u16string ToUtf16(std::string_view s) {
     } else {
       out += static_cast<char16_t>(c);
     }
-    i += len;
   }
   return out;
 }

@@ -9,4 +9,10 @@ namespace eng {
 std::string ToUtf8(std::u16string_view text);
 std::u16string ToUtf16(std::string_view utf8);
 
+// Decodes the code point at `pos` and advances past it. An invalid, overlong, surrogate or
+// truncated sequence gives U+FFFD, sets *valid to false, and advances by one byte.
+char32_t NextCodePoint(std::string_view utf8, size_t& pos, bool* valid = nullptr);
+// True when every byte belongs to a well-formed sequence.
+bool IsValidUtf8(std::string_view utf8);
+
 }  // namespace eng

@@ -6,6 +6,7 @@
 
 #include "clients/rtdb/Path.h"
 #include "clients/rtdb/Tree.h"
+#include "engine/Text.h"
 
 namespace rtdb {
 namespace {
@@ -18,41 +19,6 @@ std::string Dump(const Value& v) {
   return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool ValidUtf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t extra = 0;
-    uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const uint32_t MIN_FOR[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < MIN_FOR[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 bool NormalizeAt(const Value& in, Value& out, int depth, std::string* error) {
   if (depth > MAX_DEPTH) {
@@ -83,7 +49,7 @@ bool NormalizeAt(const Value& in, Value& out, int depth, std::string* error) {
       return true;
     }
     case Value::value_t::string:
-      if (!ValidUtf8(in.get_ref<const std::string&>())) {
+      if (!eng::IsValidUtf8(in.get_ref<const std::string&>())) {
         if (error) *error = "a text value is not valid UTF-8";
         return false;
       }
@@ -202,7 +168,7 @@ bool IsValidKey(std::string_view key) {
         ch == '/')
       return false;
   }
-  return ValidUtf8(key);
+  return eng::IsValidUtf8(key);
 }
 
 bool Normalize(const Value& in, Value& out, std::string* error) {

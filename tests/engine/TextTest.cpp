@@ -28,6 +28,9 @@ TEST(Text, KanaAndThaiRoundTripOneCodeUnitPerLetter) {
 TEST(Text, InvalidInputBecomesReplacementCharacters) {
   EXPECT_EQ(ToUtf16("a\xff" "b"), u"a\uFFFDb");
   EXPECT_EQ(ToUtf16("\xe3\x81"), u"\uFFFD\uFFFD");  // truncated sequence
-  EXPECT_EQ(ToUtf16("\xc0\xaf"), u"\uFFFD");  // overlong: one bad letter
+  EXPECT_EQ(ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");  // overlong: each byte replaced
+  EXPECT_TRUE(eng::IsValidUtf8("ぞう ถัดไป"));
+  for (const char* bad : {"a\xff", "\xe3\x81", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+    EXPECT_FALSE(eng::IsValidUtf8(bad)) << bad;
   EXPECT_EQ(ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
 }

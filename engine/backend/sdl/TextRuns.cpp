@@ -4,8 +4,6 @@ namespace eng::sdl {
 
 namespace {
 
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 // Marks that shape onto the character before them.
@@ -117,48 +115,6 @@ void WrapParagraph(std::string_view para, int maxWidth,
 }
 
 }  // namespace
-
-char32_t NextCodePoint(std::string_view s, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char b0 = byte(pos);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    ++pos;
-    return REPLACEMENT;
-  }
-  if (pos + static_cast<size_t>(extra) >= s.size()) {  // truncated sequence
-    ++pos;
-    return REPLACEMENT;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char b = byte(pos + static_cast<size_t>(i));
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return REPLACEMENT;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t MIN[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < MIN[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return REPLACEMENT;
-  }
-  pos += static_cast<size_t>(extra) + 1;
-  return cp;
-}
 
 std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
                                const std::function<bool(int, char32_t)>& hasGlyph) {

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Text.h"
+
 namespace eng::sdl {
 
-// Decodes one code point at `pos` and advances it; invalid or truncated bytes give U+FFFD and
-// advance by one byte.
-char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+// UTF-8 decoding is the engine's (engine/Text.h).
+using ::eng::NextCodePoint;
 
 struct TextRun {
   int face = 0;      // index into the font chain
