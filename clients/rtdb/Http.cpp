@@ -112,16 +112,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 HttpResponse HttpSession::Request(const std::string& method, const std::string& url,
                                   const std::string& body,
                                   const std::vector<std::string>& headers) {
-  if (!_Easy || !_Multi) {
-    HttpResponse failed;
-    failed.transportError = "the HTTP client could not be set up";
-    return failed;
-  }
-  CURL* easy = static_cast<CURL*>(_Easy);
-  curl_easy_reset(easy);
   Transfer t;
-  t.easy = _Easy;
-  t.maxBody = _Limits.maxBodyBytes;
+  CURL* easy = static_cast<CURL*>(Begin(t));
+  if (!easy) return t.response;
   curl_slist* list = nullptr;
   for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
   list = curl_slist_append(list, "Expect:");
@@ -144,16 +137,9 @@ HttpResponse HttpSession::Request(const std::string& method, const std::string& 
 
 HttpResponse HttpSession::Stream(const std::string& url, const std::vector<std::string>& headers,
                                  const std::function<bool(std::string_view)>& onData) {
-  if (!_Easy || !_Multi) {
-    HttpResponse failed;
-    failed.transportError = "the HTTP client could not be set up";
-    return failed;
-  }
-  CURL* easy = static_cast<CURL*>(_Easy);
-  curl_easy_reset(easy);
   Transfer t;
-  t.easy = _Easy;
-  t.maxBody = _Limits.maxBodyBytes;
+  CURL* easy = static_cast<CURL*>(Begin(t));
+  if (!easy) return t.response;
   t.stream = true;
   t.onData = &onData;
   curl_slist* list = nullptr;
@@ -165,6 +151,17 @@ HttpResponse HttpSession::Stream(const std::string& url, const std::vector<std::
   HttpResponse r = Run(t);
   curl_slist_free_all(list);
   return r;
+}
+
+void* HttpSession::Begin(Transfer& t) {
+  if (!_Easy || !_Multi) {
+    t.response.transportError = "the HTTP client could not be set up";
+    return nullptr;
+  }
+  curl_easy_reset(static_cast<CURL*>(_Easy));
+  t.easy = _Easy;
+  t.maxBody = _Limits.maxBodyBytes;
+  return _Easy;
 }
 
 HttpResponse HttpSession::Run(Transfer& t) {

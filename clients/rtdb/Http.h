@@ -52,6 +52,9 @@ class HttpSession {
   struct Transfer;  // one transfer's state, shared with libcurl's callbacks
 
  private:
+  // The session's handle reset for a new transfer, or nullptr (the reason in the transfer's
+  // response) when the HTTP client could not be set up.
+  void* Begin(Transfer& transfer);
   HttpResponse Run(Transfer& transfer);
 
   HttpLimits _Limits;
