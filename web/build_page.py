@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""Builds the page folder from the wasm build and the generated assets.
+
+  build_page.py --js tazuline.js --wasm tazuline.wasm --assets DIR --src web/ --game game/ --out www/
+
+Everything the page loads by URL gets a content-hashed name under a/ (the service worker and the
+server may cache those for ever); index.html, sw.js, manifest.webmanifest and settings.json keep
+fixed names. Fonts are subset to the characters the game's texts use and written as WOFF2; sounds
+are encoded to Opus with the WAV kept as the fallback for browsers that cannot decode Opus.
+"""
+import argparse
+import hashlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import wave
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:12]
+
+
+class Out:
+    def __init__(self, root):
+        self.root = root
+        self.shell = []
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(os.path.join(root, 'a'))
+
+    def hashed(self, data, stem, ext):
+        """Writes bytes as a/<stem>.<hash>.<ext>; returns the URL relative to the page."""
+        safe = re.sub(r'[^A-Za-z0-9_-]+', '-', stem).strip('-') or 'file'
+        url = 'a/%s.%s.%s' % (safe, digest(data), ext)
+        with open(os.path.join(self.root, url), 'wb') as f:
+            f.write(data)
+        return url
+
+    def fixed(self, name, data):
+        with open(os.path.join(self.root, name), 'wb') as f:
+            f.write(data if isinstance(data, bytes) else data.encode('utf-8'))
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def game_characters(game_dir, extra_files):
+    """Every character of the game's texts: printable ASCII and whatever the sources spell."""
+    chars = set(chr(c) for c in range(0x20, 0x7F))
+    chars.update('\u00a0\u2026\u2013\u2014\u2018\u2019\u201c\u201d\u00d7\u00b7\u2022\u30fb')
+    files = list(extra_files)
+    for base, _, names in os.walk(game_dir):
+        files += [os.path.join(base, n) for n in names if n.endswith(('.cpp', '.h'))]
+    for path in files:
+        try:
+            text = read(path).decode('utf-8')
+        except (OSError, UnicodeDecodeError) as e:
+            sys.exit('build_page: cannot read %s: %s' % (path, e))
+        chars.update(c for c in text if ord(c) >= 0xA0)
+    return ''.join(sorted(chars))
+
+
+def subset_font(src, text, workdir, name):
+    text_file = os.path.join(workdir, 'chars.txt')
+    with open(text_file, 'w', encoding='utf-8') as f:
+        f.write(text)
+    out = os.path.join(workdir, name + '.woff2')
+    cmd = ['pyftsubset', src, '--text-file=' + text_file, '--flavor=woff2', '--output-file=' + out,
+           '--layout-features=*', '--no-hinting', '--desubroutinize']
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit('build_page: pyftsubset failed on %s:\n%s' % (src, r.stderr))
+    return read(out)
+
+
+def wav_length(path):
+    with wave.open(path, 'rb') as w:
+        return w.getnframes() / float(w.getframerate())
+
+
+def opus(src, workdir, music):
+    out = os.path.join(workdir, os.path.basename(src) + '.opus')
+    cmd = ['opusenc', '--quiet', '--bitrate', '48', src, out]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit('build_page: opusenc failed on %s:\n%s' % (src, r.stderr))
+    return read(out)
+
+
+def icon(src, size, workdir, maskable=False):
+    """The title picture on the game's cream background; maskable icons keep it in the safe zone."""
+    out = os.path.join(workdir, 'icon-%d%s.png' % (size, '-maskable' if maskable else ''))
+    inner = int(size * (0.62 if maskable else 0.84))
+    cmd = ['convert', '-size', '%dx%d' % (size, size), 'xc:#FDF3E1', '(', src, '-resize',
+           '%dx%d' % (inner, inner), ')', '-gravity', 'center', '-composite', '-strip', out]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit('build_page: ImageMagick failed making %s:\n%s' % (out, r.stderr))
+    return read(out)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for a in ('js', 'wasm', 'assets', 'src', 'game', 'out', 'work'):
+        ap.add_argument('--' + a, required=a != 'work')
+    args = ap.parse_args()
+    work = args.work or args.out + '.work'
+    os.makedirs(work, exist_ok=True)
+    out = Out(args.out)
+    assets = args.assets
+
+    build = {'assets': {'pictures': {}, 'fonts': {}, 'sounds': {}}, 'faces': {}}
+    wasm = read(args.wasm)
+    js = read(args.js)
+    build['wasm'] = {'url': out.hashed(wasm, 'tazuline', 'wasm'), 'size': len(wasm)}
+    build['js'] = {'url': out.hashed(js, 'tazuline', 'js'), 'size': len(js)}
+    shell = [build['wasm']['url'], build['js']['url']]
+
+    credits_path = os.path.join(assets, 'CREDITS.txt')
+    credits = read(credits_path) if os.path.exists(credits_path) else b''
+    build['credits'] = out.hashed(credits, 'credits', 'txt')
+    shell.append(build['credits'])
+
+    # Fonts: each chain folder's faces, in order, as CSS families vt-<folder>-<n>.
+    text = game_characters(args.game, [credits_path] if credits else [])
+    fonts_dir = os.path.join(assets, 'Fonts')
+    for folder in sorted(os.listdir(fonts_dir)) if os.path.isdir(fonts_dir) else []:
+        chain = os.path.join(fonts_dir, folder, 'chain.txt')
+        if not os.path.exists(chain):
+            continue
+        families = []
+        for n, line in enumerate(l.strip() for l in read(chain).decode('utf-8').splitlines()):
+            if not line or line.startswith('#'):
+                continue
+            family = 'vt-%s-%d' % (folder, len(families))
+            data = subset_font(os.path.join(fonts_dir, folder, line), text, work, family)
+            url = out.hashed(data, family, 'woff2')
+            build['faces'][family] = {'url': url, 'size': len(data)}
+            shell.append(url)
+            families.append(family)
+        build['assets']['fonts']['Fonts/' + folder] = {'families': families}
+
+    # Pictures: every PNG under the asset folder but the contact sheet, by resource path.
+    for base, _, names in sorted(os.walk(assets)):
+        for name in sorted(names):
+            if not name.endswith('.png') or name == 'contact-sheet.png':
+                continue
+            full = os.path.join(base, name)
+            path = os.path.relpath(full, assets)[:-4].replace(os.sep, '/')
+            url = out.hashed(read(full), path, 'png')
+            build['assets']['pictures'][path] = {'url': url}
+            if path.startswith('UI/'):
+                shell.append(url)  # the home screen's
+
+    # Sounds: Opus, with the WAV as fallback; the length is the WAV's.
+    sounds_dir = os.path.join(assets, 'Sounds')
+    for name in sorted(os.listdir(sounds_dir)) if os.path.isdir(sounds_dir) else []:
+        if not name.endswith('.wav'):
+            continue
+        full = os.path.join(sounds_dir, name)
+        path = 'Sounds/' + name[:-4]
+        raw = read(full)
+        music = wav_length(full) > 5
+        build['assets']['sounds'][path] = {
+            'url': out.hashed(opus(full, work, music), path, 'opus'),
+            'fallback': out.hashed(raw, path, 'wav'),
+            'length': round(wav_length(full), 4),
+        }
+
+    # Icons and the web app manifest.
+    title = os.path.join(assets, 'UI', 'title.png')
+    icons = []
+    urls = {}
+    for size, maskable in ((180, False), (192, False), (512, False), (512, True)):
+        data = icon(title, size, work, maskable)
+        url = out.hashed(data, 'icon-%d%s' % (size, '-maskable' if maskable else ''), 'png')
+        urls[(size, maskable)] = url
+        shell.append(url)
+        if size != 180:
+            icons.append({'src': url, 'sizes': '%dx%d' % (size, size), 'type': 'image/png',
+                          'purpose': 'maskable' if maskable else 'any'})
+    manifest = read(os.path.join(args.src, 'manifest.webmanifest')).decode('utf-8')
+    out.fixed('manifest.webmanifest', manifest.replace('"@ICONS@"', json.dumps(icons, indent=2)))
+
+    # The loader, with the build's table, then the page that names it.
+    app = read(os.path.join(args.src, 'app.js')).decode('utf-8')
+    app = app.replace('/*@BUILD@*/ null', json.dumps(build, separators=(',', ':'), ensure_ascii=False))
+    app_url = out.hashed(app.encode('utf-8'), 'app', 'js')
+    page = read(os.path.join(args.src, 'index.html')).decode('utf-8')
+    page = (page.replace('@APP_JS@', app_url).replace('@ICON_192@', urls[(192, False)])
+            .replace('@ICON_180@', urls[(180, False)]))
+    out.fixed('index.html', page)
+
+    shell = ['./', 'manifest.webmanifest', app_url] + shell
+    version = digest(''.join(shell).encode('utf-8') + page.encode('utf-8'))
+    sw = read(os.path.join(args.src, 'sw.js')).decode('utf-8')
+    sw = sw.replace('@VERSION@', version).replace('/*@SHELL@*/ []', json.dumps(shell, indent=1))
+    out.fixed('sw.js', sw)
+
+    settings = os.path.join(args.src, 'settings.json')
+    if os.path.exists(settings):
+        shutil.copy(settings, os.path.join(args.out, 'settings.json'))
+    shutil.rmtree(work, ignore_errors=True)
+    size = sum(os.path.getsize(os.path.join(b, n)) for b, _, ns in os.walk(args.out) for n in ns)
+    print('build_page: %s (%d files, %.1f MB; version %s)' % (
+        args.out, sum(len(ns) for _, _, ns in os.walk(args.out)), size / 1e6, version))
+
+
+if __name__ == '__main__':
+    main()
