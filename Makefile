@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 ARGS ?=
 
-.PHONY: setup build play test test-normal test-sanitize bench clean
+.PHONY: setup build play test test-normal test-sanitize test-web web bench clean
 
 setup:
 	bash scripts/setup
@@ -28,10 +28,17 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-test: test-normal test-sanitize
+# The browser build: its unit tests under Node and the page in Debian's chromium.
+test-web: setup
+	JOBS=$(JOBS) bash tests/web/run
+
+web: setup
+	JOBS=$(JOBS) bash scripts/web
+
+test: test-normal test-sanitize test-web
 
 bench: build
 	bash bench/run
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-web

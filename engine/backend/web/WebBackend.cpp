@@ -27,7 +27,8 @@ int vt_js_poll_event(double* out, char* text, int textCap);
 void vt_js_init();
 void vt_js_start_loop();
 char* vt_js_page_text(int which);
-void vt_js_open_url(const char* url);
+int vt_js_open_url(const char* url);
+int vt_js_share(const char* text);
 void vt_js_quit();
 int vt_js_online();
 void vt_js_audio_want(const char* path);
@@ -232,7 +233,19 @@ std::string WebPage::Text(Which which) {
 
 // --- Platform ------------------------------------------------------------------------------------
 
-void WebBackend::OpenURL(const std::string& url) { vt_js_open_url(url.c_str()); }
+bool WebBackend::OpenURL(const std::string& url) { return vt_js_open_url(url.c_str()) != 0; }
+
+ShareResult WebBackend::ShareText(const std::string& text) {
+  switch (vt_js_share(text.c_str())) {
+    case 2:
+      return ShareResult::Shared;
+    case 1:
+      return ShareResult::Copied;
+    default:
+      Log::Error("[platform] this browser offers neither a share sheet nor the clipboard");
+      return ShareResult::Failed;
+  }
+}
 
 void WebBackend::Quit() {
   quit_ = true;

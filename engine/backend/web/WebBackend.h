@@ -76,8 +76,12 @@ class WebBackend : public IBackend, public IResources, public IPlatform {
   bool HasPicture(const std::string& path) override { return manifest_.pictures.count(path) > 0; }
   bool HasFont(const std::string& path) override { return manifest_.fonts.count(path) > 0; }
 
-  // window.open(url, "_blank", "noopener"); the World has checked the scheme.
-  void OpenURL(const std::string& url) override;
+  // window.open(url, "_blank", "noopener"); the World has checked the scheme. A page cannot tell
+  // whether a tab opened (noopener returns no window), so this is true unless the page is gone.
+  bool OpenURL(const std::string& url) override;
+  // The share sheet (navigator.share) where the browser has one, else the clipboard. The press
+  // that asked for it is still the page's user activation, which both need.
+  ShareResult ShareText(const std::string& text) override;
   // A page cannot close itself: the game stops drawing and the page says so.
   void Quit() override;
   // navigator.onLine, unless a provider decides (the deployment's reachability setting).

@@ -417,7 +417,39 @@ var VtWebBackend = {
     return e[0];
   },
   vt_js_open_url: function (urlPtr) {
+    if (VT.stopped) return 0;
     window.open(UTF8ToString(urlPtr), '_blank', 'noopener');
+    return 1;
+  },
+  // 2: handed to the share sheet; 1: put on the clipboard; 0: neither is there. Both finish
+  // later; a refusal then is logged (a dismissed share sheet is the player's choice, not an error).
+  vt_js_share: function (textPtr) {
+    var text = UTF8ToString(textPtr);
+    var copy = function () {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(text).catch(function (e) { err('[platform] the clipboard refused the text: ' + e); });
+        return 1;
+      }
+      var area = document.createElement('textarea');
+      area.value = text;
+      area.style.position = 'fixed';
+      area.style.opacity = '0';
+      document.body.appendChild(area);
+      area.select();
+      var ok = false;
+      try { ok = document.execCommand('copy'); } catch (e) { ok = false; }
+      area.remove();
+      return ok ? 1 : 0;
+    };
+    if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
+      navigator.share({ text: text }).catch(function (e) {
+        if (e && e.name === 'AbortError') return;
+        err('[platform] the share sheet refused the text (' + e + '); copying it instead');
+        copy();
+      });
+      return 2;
+    }
+    return copy();
   },
   vt_js_quit: function () {
     VT.stopped = true;
