@@ -39,7 +39,7 @@
     return;
   }
 
-  var total = BUILD.wasm.size + BUILD.js.size;
+  var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
   Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
   var done = 0;
   function progress(n) {
@@ -53,27 +53,6 @@
     return fetch(url).then(function (r) {
       if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
       return r;
-    });
-  }
-  // The body, counted into the progress bar as it arrives (sizes are the uncompressed ones).
-  function download(url) {
-    return fetchOk(url).then(function (r) {
-      if (!r.body || !r.body.getReader) return r.arrayBuffer().then(function (b) { progress(b.byteLength); return b; });
-      var reader = r.body.getReader(), parts = [], length = 0;
-      function pump() {
-        return reader.read().then(function (step) {
-          if (step.done) {
-            var out = new Uint8Array(length), at = 0;
-            parts.forEach(function (p) { out.set(p, at); at += p.length; });
-            return out.buffer;
-          }
-          parts.push(step.value);
-          length += step.value.length;
-          progress(step.value.length);
-          return pump();
-        });
-      }
-      return pump();
     });
   }
   function script(url) {
@@ -101,15 +80,44 @@
     return fetch(url, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.text() : ''; }, function () { return ''; });
   }
 
+  // The code compiles while it downloads (where the browser can), counted into the bar.
+  function compile() {
+    return fetchOk(BUILD.wasm.url).then(function (r) {
+      if (!WebAssembly.compileStreaming || !r.body || typeof TransformStream !== 'function') {
+        return r.arrayBuffer().then(function (b) { progress(b.byteLength); return WebAssembly.compile(b); });
+      }
+      var counted = r.body.pipeThrough(new TransformStream({
+        transform: function (chunk, c) { progress(chunk.length); c.enqueue(chunk); },
+      }));
+      return WebAssembly.compileStreaming(new Response(counted, { headers: { 'content-type': 'application/wasm' } }));
+    });
+  }
+  // The home screen's pictures, decoded before the first frame so that it is complete.
+  function pictures() {
+    var out = {};
+    return Promise.all(Object.keys(BUILD.preload).map(function (path) {
+      var img = new Image();
+      img.src = BUILD.preload[path];
+      return img.decode().then(function () { out[path] = img; }, function () { /* drawn when it arrives */ });
+    })).then(function () { return out; });
+  }
+
   status.textContent = 'Loading the game…';
-  Promise.all([download(BUILD.wasm.url), script(BUILD.js.url), faces(), text('settings.json'), text(BUILD.credits)])
+  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('credits', text(BUILD.credits)), stamp('pictures', pictures())])
     .then(function (got) {
+      performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
       return window.createTazuline({
-        wasmBinary: got[0],
+        instantiateWasm: function (imports, done) {
+          WebAssembly.instantiate(got[0], imports).then(function (instance) { done(instance, got[0]); },
+            function (e) { fail('The game could not start (' + e.message + '). Reload the page to try again.'); });
+          return {};
+        },
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
+          images: got[5],
           settings: got[3],
           credits: got[4],
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
@@ -120,6 +128,7 @@
       });
     })
     .then(function (m) {
+      performance.mark('vt-started');
       module = m;
       started = true;
       cover.hidden = true;

@@ -113,7 +113,7 @@ def main():
     out = Out(args.out)
     assets = args.assets
 
-    build = {'assets': {'pictures': {}, 'fonts': {}, 'sounds': {}}, 'faces': {}}
+    build = {'assets': {'pictures': {}, 'fonts': {}, 'sounds': {}}, 'faces': {}, 'preload': {}}
     wasm = read(args.wasm)
     js = read(args.js)
     build['wasm'] = {'url': out.hashed(wasm, 'tazuline', 'wasm'), 'size': len(wasm)}
@@ -155,6 +155,7 @@ def main():
             build['assets']['pictures'][path] = {'url': url}
             if path.startswith('UI/'):
                 shell.append(url)  # the home screen's
+                build['preload'][path] = url
 
     # Sounds: Opus, with the WAV as fallback; the length is the WAV's.
     sounds_dir = os.path.join(assets, 'Sounds')
@@ -179,23 +180,31 @@ def main():
         data = icon(title, size, work, maskable)
         url = out.hashed(data, 'icon-%d%s' % (size, '-maskable' if maskable else ''), 'png')
         urls[(size, maskable)] = url
-        shell.append(url)
+        if size == 192:
+            shell.append(url)  # the page's own icon; the rest only when a browser installs it
         if size != 180:
             icons.append({'src': url, 'sizes': '%dx%d' % (size, size), 'type': 'image/png',
                           'purpose': 'maskable' if maskable else 'any'})
     manifest = read(os.path.join(args.src, 'manifest.webmanifest')).decode('utf-8')
     out.fixed('manifest.webmanifest', manifest.replace('"@ICONS@"', json.dumps(icons, indent=2)))
 
-    # The loader, with the build's table, then the page that names it.
+    # The loader, with the build's table, inside the page.
     app = read(os.path.join(args.src, 'app.js')).decode('utf-8')
     app = app.replace('/*@BUILD@*/ null', json.dumps(build, separators=(',', ':'), ensure_ascii=False))
-    app_url = out.hashed(app.encode('utf-8'), 'app', 'js')
+    # In the page itself: it starts as the page is parsed, one round trip sooner.
+    app = app.replace('</', '<\\/')
     page = read(os.path.join(args.src, 'index.html')).decode('utf-8')
-    page = (page.replace('@APP_JS@', app_url).replace('@ICON_192@', urls[(192, False)])
+    # Everything the first frame needs starts downloading while the page is parsed.
+    preloads = ['<link rel="preload" href="%s" as="fetch" type="application/wasm" crossorigin>' % build['wasm']['url'],
+                '<link rel="preload" href="%s" as="script">' % build['js']['url']]
+    preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
+                 for f in build['faces'].values()]
+    preloads += ['<link rel="preload" href="%s" as="image">' % u for u in build['preload'].values()]
+    page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)
 
-    shell = ['./', 'manifest.webmanifest', app_url] + shell
+    shell = ['./', 'manifest.webmanifest'] + shell
     version = digest(''.join(shell).encode('utf-8') + page.encode('utf-8'))
     sw = read(os.path.join(args.src, 'sw.js')).decode('utf-8')
     sw = sw.replace('@VERSION@', version).replace('/*@SHELL@*/ []', json.dumps(shell, indent=1))

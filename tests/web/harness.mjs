@@ -21,13 +21,22 @@ const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.json', '.webmanifest', 
 
 // Serves `dir` on 127.0.0.1 (a free port) as the game's server does: content types, gzip when
 // accepted, hashed files under a/ cached for ever, the rest revalidated. `offline.value = true`
-// makes every request fail, as a lost network would.
-export function serve(dir = WWW) {
+// makes every request fail, as a lost network would. `extra` maps paths to page texts served
+// beside the folder; `served` lists every answer's path and body bytes as sent.
+export function serve(dir = WWW, extra = {}) {
   const root = resolve(dir);
   const offline = { value: false };
+  const served = [];
+  const gz = new Map();  // compressed once per file, as a real server's cache would
   const server = createServer((req, res) => {
     if (offline.value) { req.socket.destroy(); return; }
     let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (extra[path] !== undefined) {
+      const body = Buffer.from(extra[path]);
+      served.push({ path, bytes: body.length });
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-cache', 'content-length': body.length }).end(body);
+      return;
+    }
     if (path.endsWith('/')) path += 'index.html';
     const file = normalize(join(root, path));
     if (!file.startsWith(root + sep)) { res.writeHead(403).end(); return; }
@@ -45,15 +54,17 @@ export function serve(dir = WWW) {
       'cache-control': path.startsWith('/a/') ? 'public, max-age=31536000, immutable' : 'no-cache',
     };
     if (COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      body = gzipSync(body, { level: 9 });
+      if (!gz.has(file)) gz.set(file, gzipSync(body, { level: 9 }));
+      body = gz.get(file);
       headers['content-encoding'] = 'gzip';
       headers.vary = 'accept-encoding';
     }
     headers['content-length'] = body.length;
+    served.push({ path, bytes: body.length });
     res.writeHead(200, headers).end(req.method === 'HEAD' ? undefined : body);
   });
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
-    ok({ url: `http://127.0.0.1:${server.address().port}/`, offline, close: () => new Promise((c) => server.close(c)) });
+    ok({ url: `http://127.0.0.1:${server.address().port}/`, offline, served, close: () => new Promise((c) => server.close(c)) });
   }));
 }
 

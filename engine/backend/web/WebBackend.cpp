@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -44,34 +43,36 @@ namespace eng {
 
 WebAssetManifest WebAssetManifest::Parse(std::string_view text) {
   WebAssetManifest m;
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error("[web] the asset manifest is not a JSON object; no pictures, fonts or sounds");
-    return m;
-  }
-  auto keys = [&](const char* section, std::set<std::string>& out) {
-    auto it = j.find(section);
-    if (it == j.end() || !it->is_object()) {
-      Log::Error(std::string("[web] the asset manifest has no '") + section + "' object");
-      return;
-    }
-    for (auto& [path, _] : it->items()) out.insert(path);
-  };
-  keys("pictures", m.pictures);
-  keys("fonts", m.fonts);
-  auto sounds = j.find("sounds");
-  if (sounds != j.end() && sounds->is_object()) {
-    for (auto& [path, entry] : sounds->items()) {
-      auto len = entry.is_object() ? entry.find("length") : entry.end();
-      if (len == entry.end() || !len->is_number() || !(len->get<double>() > 0)) {
-        Log::Error("[web] the asset manifest's sound '" + path + "' has no length; left out");
+  size_t lineNo = 0;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++lineNo;
+    if (line.empty()) continue;
+    const size_t tab = line.find('\t', 2);
+    const bool tagged = line.size() > 2 && line[1] == '\t';
+    const std::string path(line.substr(2, tab == std::string_view::npos ? line.npos : tab - 2));
+    if (tagged && line[0] == 'P' && !path.empty()) {
+      m.pictures.insert(path);
+    } else if (tagged && line[0] == 'F' && !path.empty()) {
+      m.fonts.insert(path);
+    } else if (tagged && line[0] == 'S' && !path.empty() && tab != std::string_view::npos) {
+      const std::string length(line.substr(tab + 1));
+      char* rest = nullptr;
+      const float seconds = std::strtof(length.c_str(), &rest);
+      if (rest == length.c_str() || *rest != '\0' || !(seconds > 0) || !std::isfinite(seconds)) {
+        Log::Error("[web] the asset list gives the sound '" + path + "' no usable length ('" +
+                   length + "'); left out");
         continue;
       }
-      m.clipLengths[path] = static_cast<float>(len->get<double>());
+      m.clipLengths[path] = seconds;
+    } else {
+      Log::Error("[web] the asset list's line " + std::to_string(lineNo) + " is not understood; skipped");
     }
-  } else {
-    Log::Error("[web] the asset manifest has no 'sounds' object");
   }
+  if (m.pictures.empty() && m.fonts.empty() && m.clipLengths.empty())
+    Log::Error("[web] the page lists no pictures, fonts or sounds");
   return m;
 }
 

@@ -28,9 +28,9 @@ struct WebAssetManifest {
   std::set<std::string> pictures;
   std::set<std::string> fonts;
   std::map<std::string, float> clipLengths;  // seconds
-  // Parses the manifest JSON ({"pictures":{path:...},"fonts":{path:...},"sounds":{path:
-  // {"length":s}}}); a broken manifest is logged and gives an empty one.
-  static WebAssetManifest Parse(std::string_view json);
+  // Parses the page's asset list: one line per resource, "P\tpath" (picture), "F\tpath" (font
+  // chain) or "S\tpath\tseconds" (sound). A line it cannot read is logged and skipped.
+  static WebAssetManifest Parse(std::string_view list);
 };
 
 // The game key for a DOM KeyboardEvent.key value, or Key::Count for keys the game does not poll.

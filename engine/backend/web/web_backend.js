@@ -1,7 +1,7 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
-// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, settings, onQuit,
-// onError }. `manifest` maps resource paths to URLs: pictures {path: {url}}, fonts {path:
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, images (pictures
+// already decoded, by path), settings, credits, onQuit }. `manifest` maps resource paths to URLs: pictures {path: {url}}, fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
 //
@@ -28,6 +28,12 @@ var VtWebBackend = {
     slept: false,
     stopped: false,
     frames: 0,
+    // Measurements read by bench/web: when the first frame and the first complete frame (every
+    // picture in it drawn) were shown, and the cost of each frame while `costs` is an array.
+    firstFrameAt: 0,
+    firstCompleteAt: 0,
+    incomplete: false,
+    costs: null,
     audio: null,
 
     // (Library objects are copied into the module as source text: Maps and Sets are made here.)
@@ -119,7 +125,9 @@ var VtWebBackend = {
       VT.raf = 0;
       var afterSleep = VT.slept;
       VT.slept = false;
+      var t0 = VT.costs ? performance.now() : 0;
       var idle = Module['_vt_frame'](now, afterSleep ? 1 : 0);
+      if (VT.costs && !idle) VT.costs.push(performance.now() - t0);
       if (VT.stopped) return;
       if (idle && !VT.dirty && VT.events.length === 0) {
         VT.slept = true;
@@ -153,11 +161,14 @@ var VtWebBackend = {
       ctx.imageSmoothingEnabled = true;
       ctx.imageSmoothingQuality = 'high';
       VT.clipDepth = 0;
+      VT.incomplete = false;
     },
     picture: function (path) {
       var e = VT.images[path];
       if (e) return e;
       var entry = VT.manifest.pictures[path];
+      var decoded = VT.page.images && VT.page.images[path];
+      if (decoded) return (VT.images[path] = { img: decoded, ready: true });
       e = VT.images[path] = { img: null, ready: false };
       if (!entry) {
         err('[web] no picture at \'' + path + '\' in the asset manifest');
@@ -294,6 +305,15 @@ var VtWebBackend = {
     },
     voiceOver: function (v) { return !v.loop && performance.now() >= v.start + v.length * 1000; },
 
+    // What exists, for WebAssetManifest::Parse: "P\tpath", "F\tpath", "S\tpath\tseconds" lines.
+    assetList: function () {
+      var m = (VT.page && VT.page.manifest) || {}, out = [];
+      Object.keys(m.pictures || {}).forEach(function (p) { out.push('P\t' + p); });
+      Object.keys(m.fonts || {}).forEach(function (p) { out.push('F\t' + p); });
+      Object.keys(m.sounds || {}).forEach(function (p) { out.push('S\t' + p + '\t' + m.sounds[p].length); });
+      return out.join('\n');
+    },
+
     // --- Test hook ---------------------------------------------------------------------------
     // The object tree with page rectangles, so a browser test presses objects by name.
     testHook: function () {
@@ -312,6 +332,8 @@ var VtWebBackend = {
         frames: function () { return VT.frames; },
         idle: function () { return VT.slept || !!VT.sleepTimer; },
         stopped: function () { return VT.stopped; },
+        timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
+        recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
       };
     },
   },
@@ -330,6 +352,9 @@ var VtWebBackend = {
     VT.ctx.restore();
     VT.drawing = false;
     VT.frames++;
+    var now = performance.now();
+    if (!VT.firstFrameAt) VT.firstFrameAt = now;
+    if (!VT.firstCompleteAt && !VT.incomplete) VT.firstCompleteAt = now;
   },
   vt_js_rect: function (x, y, w, h, radius, r, g, b, a) {
     VT.startDrawing();
@@ -345,6 +370,7 @@ var VtWebBackend = {
     VT.startDrawing();
     var path = UTF8ToString(pathPtr);
     var e = VT.picture(path);
+    if (!e.ready) VT.incomplete = true;
     if (!e.ready || w <= 0 || h <= 0) return;
     var img = e.img, iw = img.naturalWidth, ih = img.naturalHeight;
     if (iw <= 0 || ih <= 0) return;
@@ -492,11 +518,12 @@ var VtWebBackend = {
   },
   // Page set-up, called once by main before the first frame.
   vt_js_init: function () { VT.init(); },
-  vt_js_start_loop: function () { VT.wake(); },
+  // The first frame is drawn at once, so the page shows the game as soon as main has run.
+  vt_js_start_loop: function () { VT.tick(performance.now()); },
   // The page's asset manifest, settings text (1) and credits text (2), as new C strings the caller frees.
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
-    var s = which === 0 ? JSON.stringify(VT.page.manifest || {}) : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
+    var s = which === 0 ? VT.assetList() : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);
