@@ -41,20 +41,29 @@ Screen AchievementsScreen(const std::vector<CatalogueEntry>& catalogue, bool sig
   Screen s{Screen::Kind::Achievements, "Achievements", "", {}};
   if (!signedIn) {
     s.note = "Not signed in. Set a player name in the settings to keep achievements.";
+    s.noteKind = Screen::Note::NotSignedIn;
     kept.clear();
   }
-  auto row = [](const std::string& title, const AchievementRecord& r) {
-    std::string detail = r.unlocked       ? "Unlocked"
-                         : r.progress > 0 ? FormatProgress(r.progress)
-                                          : "Locked";
-    return ScreenRow{title, detail, r.unlocked};
+  auto row = [](const std::string& id, const std::string& title, const AchievementRecord& rec) {
+    ScreenRow r{title, "", rec.unlocked, id};
+    r.progress = rec.progress;
+    r.status = rec.unlocked       ? ScreenRow::Status::Unlocked
+               : rec.progress > 0 ? ScreenRow::Status::InProgress
+                                  : ScreenRow::Status::Locked;
+    r.detail = rec.unlocked       ? "Unlocked"
+               : rec.progress > 0 ? FormatProgress(rec.progress)
+                                  : "Locked";
+    return r;
   };
   for (const auto& entry : catalogue) {
     auto it = kept.find(entry.id);
-    s.rows.push_back(row(entry.title, it == kept.end() ? AchievementRecord{} : it->second));
+    s.rows.push_back(row(entry.id, entry.title, it == kept.end() ? AchievementRecord{} : it->second));
     if (it != kept.end()) kept.erase(it);
   }
-  for (const auto& [id, record] : kept) s.rows.push_back(row(id, record));
+  for (const auto& [id, record] : kept) s.rows.push_back(row(id, id, record));
+  // What the player has earned comes first; each part keeps the catalogue's order.
+  std::stable_partition(s.rows.begin(), s.rows.end(),
+                        [](const ScreenRow& r) { return r.achieved; });
   return s;
 }
 
@@ -63,18 +72,22 @@ Screen LeaderboardsScreen(const std::vector<CatalogueEntry>& catalogue, bool sig
   Screen s{Screen::Kind::Leaderboards, "Leaderboards", "", {}};
   if (!signedIn) {
     s.note = "Not signed in. Set a player name in the settings to keep scores.";
+    s.noteKind = Screen::Note::NotSignedIn;
     best.clear();
   }
-  auto row = [](const std::string& title, const int64_t* score) {
-    return ScreenRow{title, score ? "Best " + std::to_string(*score) : "No score yet",
-                     score != nullptr};
+  auto row = [](const std::string& id, const std::string& title, const int64_t* score) {
+    ScreenRow r{title, score ? "Best " + std::to_string(*score) : "No score yet", score != nullptr,
+                id};
+    r.status = score ? ScreenRow::Status::Best : ScreenRow::Status::NoScore;
+    r.best = score ? *score : 0;
+    return r;
   };
   for (const auto& entry : catalogue) {
     auto it = best.find(entry.id);
-    s.rows.push_back(row(entry.title, it == best.end() ? nullptr : &it->second));
+    s.rows.push_back(row(entry.id, entry.title, it == best.end() ? nullptr : &it->second));
     if (it != best.end()) best.erase(it);
   }
-  for (const auto& [id, score] : best) s.rows.push_back(row(id, &score));
+  for (const auto& [id, score] : best) s.rows.push_back(row(id, id, &score));
   return s;
 }
 
