@@ -4,20 +4,14 @@
 #include <functional>
 #include <string>
 
-#include "clients/rtdb/Path.h"
 #include "clients/rtdb/Snapshot.h"
 #include "clients/rtdb/Task.h"
+#include "rtdb/Path.h"
+#include "rtdb/TaggedValue.h"
 
 namespace rtdb {
 
 constexpr int MAX_TRANSACTION_ATTEMPTS = 25;
-
-struct TaggedValue {
-  Value value;  // stored form
-  std::string tag;
-};
-
-enum class WriteOutcome { Committed, Conflict, Failed };
 
 // The conditional store a transaction runs against. Answers may come at once or later, on any
 // thread; the store outlives every answer it owes.
