@@ -316,6 +316,7 @@ Screen DesktopClient::BuildAchievements() {
   std::map<std::string, std::pair<double, bool>> kept;  // id -> progress, unlocked
   if (player.empty()) {
     s.note = "Not signed in. Set a player name in the settings to keep achievements.";
+    s.noteKind = Screen::Note::NotSignedIn;
   } else if (OpenDatabase()) {
     Statement q(
         db_,
@@ -324,17 +325,26 @@ Screen DesktopClient::BuildAchievements() {
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) kept[q.Text(0)] = {q.Real(1), !q.IsNull(2)};
   }
-  auto row = [](const std::string& title, double progress, bool unlocked) {
-    std::string detail = unlocked ? "Unlocked" : progress > 0 ? FormatProgress(progress) : "Locked";
-    return ScreenRow{title, detail, unlocked};
+  auto row = [](const std::string& id, const std::string& title, double progress, bool unlocked) {
+    ScreenRow r{title, "", unlocked, id};
+    r.progress = progress;
+    r.status = unlocked       ? ScreenRow::Status::Unlocked
+               : progress > 0 ? ScreenRow::Status::InProgress
+                              : ScreenRow::Status::Locked;
+    r.detail = unlocked ? "Unlocked" : progress > 0 ? FormatProgress(progress) : "Locked";
+    return r;
   };
   for (const auto& entry : config_.achievements) {
     auto it = kept.find(entry.id);
-    s.rows.push_back(it == kept.end() ? row(entry.title, 0, false)
-                                      : row(entry.title, it->second.first, it->second.second));
+    s.rows.push_back(it == kept.end()
+                         ? row(entry.id, entry.title, 0, false)
+                         : row(entry.id, entry.title, it->second.first, it->second.second));
     if (it != kept.end()) kept.erase(it);
   }
-  for (const auto& [id, value] : kept) s.rows.push_back(row(id, value.first, value.second));
+  for (const auto& [id, value] : kept) s.rows.push_back(row(id, id, value.first, value.second));
+  // What the player has earned comes first; each part keeps the catalogue's order.
+  std::stable_partition(s.rows.begin(), s.rows.end(),
+                        [](const ScreenRow& r) { return r.achieved; });
   return s;
 }
 
@@ -344,6 +354,7 @@ Screen DesktopClient::BuildLeaderboards() {
   std::map<std::string, int64_t> best;
   if (player.empty()) {
     s.note = "Not signed in. Set a player name in the settings to keep scores.";
+    s.noteKind = Screen::Note::NotSignedIn;
   } else if (OpenDatabase()) {
     Statement q(
         db_,
@@ -351,16 +362,19 @@ Screen DesktopClient::BuildLeaderboards() {
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) best[q.Text(0)] = q.Int(1);
   }
-  auto row = [](const std::string& title, const int64_t* score) {
-    return ScreenRow{title, score ? "Best " + std::to_string(*score) : "No score yet",
-                     score != nullptr};
+  auto row = [](const std::string& id, const std::string& title, const int64_t* score) {
+    ScreenRow r{title, score ? "Best " + std::to_string(*score) : "No score yet", score != nullptr,
+                id};
+    r.status = score ? ScreenRow::Status::Best : ScreenRow::Status::NoScore;
+    r.best = score ? *score : 0;
+    return r;
   };
   for (const auto& entry : config_.leaderboards) {
     auto it = best.find(entry.id);
-    s.rows.push_back(row(entry.title, it == best.end() ? nullptr : &it->second));
+    s.rows.push_back(row(entry.id, entry.title, it == best.end() ? nullptr : &it->second));
     if (it != best.end()) best.erase(it);
   }
-  for (const auto& [id, score] : best) s.rows.push_back(row(id, &score));
+  for (const auto& [id, score] : best) s.rows.push_back(row(id, id, &score));
   return s;
 }
 

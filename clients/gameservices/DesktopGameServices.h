@@ -28,7 +28,8 @@ struct CatalogueEntry {
 struct DesktopConfig {
   std::string dataDir;
   std::string playerName;  // trimmed; empty: sign-in fails
-  // What the screens list, in this order; reports for other ids are still kept.
+  // What the screens list, in this order (achievements: the unlocked ones first, each part in
+  // this order); reports for other ids are still kept.
   std::vector<CatalogueEntry> achievements;
   std::vector<CatalogueEntry> leaderboards;
   Presenter presenter;

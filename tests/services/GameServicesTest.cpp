@@ -111,12 +111,16 @@ TEST_F(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
   gs::Screen a = Captured(*client, true, screen);
   EXPECT_EQ(a.kind, gs::Screen::Kind::Achievements);
   ASSERT_EQ(a.rows.size(), 3u);
+  // Unlocked ones first, each part in catalogue order; reports outside the catalogue are listed.
   EXPECT_EQ(a.rows[0].title, "Level 1");
   EXPECT_TRUE(a.rows[0].achieved);
   EXPECT_EQ(a.rows[0].detail, "Unlocked");
-  EXPECT_FALSE(a.rows[1].achieved);
-  EXPECT_EQ(a.rows[1].detail, "40%");
-  EXPECT_EQ(a.rows[2].title, "ach.secret") << "reports outside the catalogue are still listed";
+  EXPECT_EQ(a.rows[1].title, "ach.secret");
+  EXPECT_EQ(a.rows[1].status, gs::ScreenRow::Status::Unlocked);
+  EXPECT_EQ(a.rows[2].title, "Level 5");
+  EXPECT_FALSE(a.rows[2].achieved);
+  EXPECT_EQ(a.rows[2].detail, "40%");
+  EXPECT_EQ(a.rows[2].status, gs::ScreenRow::Status::InProgress);
   gs::Screen b = Captured(*client, false, screen);
   ASSERT_EQ(b.rows.size(), 1u);
   EXPECT_EQ(b.rows[0].detail, "Best 12");
