@@ -16,9 +16,7 @@
 #include "game/screens/UICredits.h"
 #include "game/state/Const.h"
 #include "game/templates/Templates.h"
-#ifdef VT_HAVE_WEB_PREFS
 #include "engine/backend/web/LocalStoragePrefs.h"
-#endif
 #ifdef VT_HAVE_WEB_SERVICES
 #include "app/web/WebServices.h"
 #endif
@@ -26,24 +24,6 @@
 
 namespace {
 
-#ifndef VT_HAVE_WEB_PREFS
-// Until the localStorage store is built in: progress lasts as long as the page.
-class PagePrefs : public eng::IPrefs {
- public:
-  int32_t GetInt(std::string_view k) override {
-    auto it = m_.find(std::string(k));
-    return it == m_.end() ? 0 : it->second;
-  }
-  bool HasKey(std::string_view k) override { return m_.count(std::string(k)) > 0; }
-  void SetInt(std::string_view k, int32_t v) override { m_[std::string(k)] = v; }
-  void DeleteKey(std::string_view k) override { m_.erase(std::string(k)); }
-  void DeleteAll() override { m_.clear(); }
-  std::vector<std::pair<std::string, int32_t>> All() override { return {m_.begin(), m_.end()}; }
-
- private:
-  std::map<std::string, int32_t> m_;
-};
-#endif
 
 struct Game {
   std::unique_ptr<eng::WebBackend> backend;
@@ -98,16 +78,15 @@ int main() {
   eng::WebPage::Init();
   g.backend = std::make_unique<eng::WebBackend>(
       eng::WebAssetManifest::Parse(eng::WebPage::Text(eng::WebPage::Which::Manifest)));
-#ifdef VT_HAVE_WEB_PREFS
-  g.prefs = eng::OpenLocalStoragePrefs();
-#else
-  g.prefs = std::make_unique<PagePrefs>();
-  eng::Log::Info("[web] progress is kept while the page is open");
-#endif
+  g.prefs = eng::OpenLocalStoragePrefs("tazuline:");
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);
+#endif
+#if defined(VT_HAVE_WEB_SERVICES) && defined(VT_HAVE_WEB_DATABASE)
+  if (g.services->GetSettings().reachability == ReachabilityMode::None)
+    g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
 #else
-  // The database client needs its main-loop executor to run here: until then, play offline.
+  // The database client runs in a page only on the main loop: until it does, play offline.
   g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
   eng::Log::Info("[web] the online leaderboard is off in this build");
 #endif
