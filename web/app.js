@@ -92,19 +92,17 @@
       return WebAssembly.compileStreaming(new Response(counted, { headers: { 'content-type': 'application/wasm' } }));
     });
   }
-  // The home screen's pictures, decoded before the first frame so that it is complete.
+  // The interface's pictures (one atlas), decoded before the first frame so that it is complete.
   function pictures() {
-    var out = {};
-    return Promise.all(Object.keys(BUILD.preload).map(function (path) {
-      var img = new Image();
-      img.src = BUILD.preload[path];
-      return img.decode().then(function () { out[path] = img; }, function () { /* drawn when it arrives */ });
-    })).then(function () { return out; });
+    if (!BUILD.atlas) return Promise.resolve(null);
+    var img = new Image();
+    img.src = BUILD.atlas;
+    return img.decode().then(function () { return img; }, function () { return null; /* fetched again when drawn */ });
   }
 
   status.textContent = 'Loading the game…';
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('credits', text(BUILD.credits)), stamp('pictures', pictures())])
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -117,9 +115,9 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          images: got[5],
+          atlas: got[4],
           settings: got[3],
-          credits: got[4],
+          credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
         },
         print: function (t) { console.log(t); },

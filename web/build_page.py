@@ -77,6 +77,40 @@ def subset_font(src, text, workdir, name):
     return read(out)
 
 
+def png_size(path):
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    if head[:8] != b'\x89PNG\r\n\x1a\n':
+        sys.exit('build_page: %s is not a PNG' % path)
+    return int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
+
+
+def atlas(files, workdir, max_width=2048, pad=2):
+    """Packs pictures into one PNG (rows, tallest first, `pad` clear pixels apart so smoothing never
+    reaches a neighbour); returns its bytes and each file's [x, y, w, h] in it."""
+    sizes = {f: png_size(f) for f in files}
+    order = sorted(files, key=lambda f: (-sizes[f][1], f))
+    rects, x, y, row, width = {}, 0, 0, 0, 0
+    for f in order:
+        w, h = sizes[f]
+        if x > 0 and x + w > max_width:
+            x, y, row = 0, y + row + pad, 0
+        rects[f] = [x, y, w, h]
+        x += w + pad
+        row = max(row, h)
+        width = max(width, x - pad)
+    height = y + row
+    out = os.path.join(workdir, 'atlas.png')
+    cmd = ['convert', '-size', '%dx%d' % (width, height), 'xc:none']
+    for f in order:
+        cmd += [f, '-geometry', '+%d+%d' % (rects[f][0], rects[f][1]), '-composite']
+    cmd += ['-strip', '-define', 'png:compression-level=9', out]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit('build_page: ImageMagick failed making the atlas:\n' + r.stderr)
+    return read(out), rects
+
+
 def wav_length(path):
     with wave.open(path, 'rb') as w:
         return w.getnframes() / float(w.getframerate())
@@ -113,7 +147,7 @@ def main():
     out = Out(args.out)
     assets = args.assets
 
-    build = {'assets': {'pictures': {}, 'fonts': {}, 'sounds': {}}, 'faces': {}, 'preload': {}}
+    build = {'assets': {'pictures': {}, 'fonts': {}, 'sounds': {}}, 'faces': {}}
     wasm = read(args.wasm)
     js = read(args.js)
     build['wasm'] = {'url': out.hashed(wasm, 'tazuline', 'wasm'), 'size': len(wasm)}
@@ -122,8 +156,7 @@ def main():
 
     credits_path = os.path.join(assets, 'CREDITS.txt')
     credits = read(credits_path) if os.path.exists(credits_path) else b''
-    build['credits'] = out.hashed(credits, 'credits', 'txt')
-    shell.append(build['credits'])
+    build['credits'] = credits.decode('utf-8')
 
     # Fonts: each chain folder's faces, in order, as CSS families vt-<folder>-<n>.
     text = game_characters(args.game, [credits_path] if credits else [])
@@ -144,18 +177,27 @@ def main():
             families.append(family)
         build['assets']['fonts']['Fonts/' + folder] = {'families': families}
 
-    # Pictures: every PNG under the asset folder but the contact sheet, by resource path.
+    # Pictures: every PNG under the asset folder but the contact sheet, by resource path. The
+    # interface's (the home screen's) are one atlas, one download for the first frame; each quiz
+    # picture is a file of its own, fetched when its round shows it.
+    ui = []
     for base, _, names in sorted(os.walk(assets)):
         for name in sorted(names):
             if not name.endswith('.png') or name == 'contact-sheet.png':
                 continue
             full = os.path.join(base, name)
             path = os.path.relpath(full, assets)[:-4].replace(os.sep, '/')
-            url = out.hashed(read(full), path, 'png')
-            build['assets']['pictures'][path] = {'url': url}
             if path.startswith('UI/'):
-                shell.append(url)  # the home screen's
-                build['preload'][path] = url
+                ui.append((path, full))
+                continue
+            build['assets']['pictures'][path] = {'url': out.hashed(read(full), path, 'png')}
+    if ui:
+        data, rects = atlas([f for _, f in ui], work)
+        url = out.hashed(data, 'UI-atlas', 'png')
+        shell.append(url)
+        build['atlas'] = url
+        for path, full in ui:
+            build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
 
     # Sounds: Opus, with the WAV as fallback; the length is the WAV's.
     sounds_dir = os.path.join(assets, 'Sounds')
@@ -199,7 +241,8 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values()]
-    preloads += ['<link rel="preload" href="%s" as="image">' % u for u in build['preload'].values()]
+    if 'atlas' in build:
+        preloads.append('<link rel="preload" href="%s" as="image">' % build['atlas'])
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)

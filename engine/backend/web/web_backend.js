@@ -1,7 +1,8 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
-// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, images (pictures
-// already decoded, by path), settings, credits, onQuit }. `manifest` maps resource paths to URLs: pictures {path: {url}}, fonts {path:
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the decoded
+// interface atlas, or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
+// pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
 //
@@ -18,6 +19,7 @@ var VtWebBackend = {
     dirty: true,
     events: [],
     images: {},
+    sources: null,
     tinted: null,
     metrics: {},
     fontStrings: {},
@@ -39,6 +41,7 @@ var VtWebBackend = {
     // (Library objects are copied into the module as source text: Maps and Sets are made here.)
     init: function () {
       VT.tinted = new Map();
+      VT.sources = {};
       VT.audio = { ctx: null, master: null, unlocked: false, wanted: new Set(), buffers: {}, voices: new Map(), next: 1 };
       VT.page = Module['vtPage'] || {};
       VT.canvas = VT.page.canvas || document.getElementById('game');
@@ -163,45 +166,51 @@ var VtWebBackend = {
       VT.clipDepth = 0;
       VT.incomplete = false;
     },
+    // A picture by resource path: its source image (shared by every picture of an atlas) and
+    // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
     picture: function (path) {
       var e = VT.images[path];
       if (e) return e;
       var entry = VT.manifest.pictures[path];
-      var decoded = VT.page.images && VT.page.images[path];
-      if (decoded) return (VT.images[path] = { img: decoded, ready: true });
-      e = VT.images[path] = { img: null, ready: false };
       if (!entry) {
         err('[web] no picture at \'' + path + '\' in the asset manifest');
-        return e;
+        return (VT.images[path] = { source: { ready: false }, rect: null });
       }
-      var img = new Image();
-      img.decoding = 'async';
-      img.onload = function () {
-        e.ready = true;
-        e.img = img;
+      return (VT.images[path] = { source: VT.source(entry.url, path), rect: entry.rect || null });
+    },
+    source: function (url, path) {
+      var s = VT.sources[url];
+      if (s) return s;
+      var atlas = VT.page.atlas;
+      if (atlas && atlas.complete && atlas.naturalWidth > 0 && new URL(atlas.src, location.href).href === new URL(url, location.href).href)
+        return (VT.sources[url] = { img: atlas, ready: true });
+      s = VT.sources[url] = { img: new Image(), ready: false };
+      s.img.decoding = 'async';
+      s.img.onload = function () {
+        s.ready = true;
         VT.dirty = true;
         VT.wake();
       };
-      img.onerror = function () { err('[web] cannot load the picture ' + entry.url + ' (' + path + ')'); };
-      img.src = entry.url;
-      return e;
+      s.img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
+      s.img.src = url;
+      return s;
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
-    tint: function (path, img, r, g, b) {
+    tint: function (path, img, sx, sy, sw, sh, r, g, b) {
       var key = path + '|' + r.toFixed(3) + ',' + g.toFixed(3) + ',' + b.toFixed(3);
       var t = VT.tinted.get(key);
       if (t) return t;
       if (VT.tinted.size > 64) VT.tinted.clear();
       t = document.createElement('canvas');
-      t.width = img.naturalWidth;
-      t.height = img.naturalHeight;
+      t.width = sw;
+      t.height = sh;
       var c = t.getContext('2d');
-      c.drawImage(img, 0, 0);
+      c.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
       c.globalCompositeOperation = 'multiply';
       c.fillStyle = VT.css(r, g, b, 1);
-      c.fillRect(0, 0, t.width, t.height);
+      c.fillRect(0, 0, sw, sh);
       c.globalCompositeOperation = 'destination-in';
-      c.drawImage(img, 0, 0);
+      c.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
       VT.tinted.set(key, t);
       return t;
     },
@@ -369,10 +378,11 @@ var VtWebBackend = {
   vt_js_image: function (pathPtr, x, y, w, h, preserve, r, g, b, a) {
     VT.startDrawing();
     var path = UTF8ToString(pathPtr);
-    var e = VT.picture(path);
-    if (!e.ready) VT.incomplete = true;
-    if (!e.ready || w <= 0 || h <= 0) return;
-    var img = e.img, iw = img.naturalWidth, ih = img.naturalHeight;
+    var p = VT.picture(path), src = p.source;
+    if (!src.ready) VT.incomplete = true;
+    if (!src.ready || w <= 0 || h <= 0) return;
+    var img = src.img, rc = p.rect;
+    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth, ih = rc ? rc[3] : img.naturalHeight;
     if (iw <= 0 || ih <= 0) return;
     if (preserve) {
       var s = Math.min(w / iw, h / ih);
@@ -381,10 +391,10 @@ var VtWebBackend = {
       w = iw * s;
       h = ih * s;
     }
-    var src = (r > 0.999 && g > 0.999 && b > 0.999) ? img : VT.tint(path, img, r, g, b);
     var ctx = VT.ctx;
     ctx.globalAlpha = Math.min(1, Math.max(0, a));
-    ctx.drawImage(src, x, y, w, h);
+    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, iw, ih, x, y, w, h);
+    else ctx.drawImage(VT.tint(path, img, sx, sy, iw, ih, r, g, b), x, y, w, h);
     ctx.globalAlpha = 1;
   },
   vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
