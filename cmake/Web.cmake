@@ -4,7 +4,8 @@
 #   Threads::Threads is an empty target, so nothing turns on emscripten's pthreads.
 # - nlohmann/json comes from a folder that holds only its headers, so no other host header leaks in.
 # - GoogleTest is compiled from Debian's sources (googletest) for the unit tests run under Node.
-# - Exceptions are off; the game raises none.
+# - Exceptions are off: emscripten's default (-fignore-exceptions, catching disabled) compiles the
+#   database client's try/catch guards but a throw aborts; the game raises none.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 set(VT_JSON_INCLUDE ${CMAKE_BINARY_DIR}/json-include)
@@ -16,7 +17,6 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${VT_JSON_INCLUDE})
 
-add_compile_options(-fno-exceptions)
 add_compile_definitions(VT_WEB=1 JSON_NOEXCEPTION=1)
 if(CMAKE_BUILD_TYPE MATCHES "Rel|MinSize")
   add_compile_options(-Os)

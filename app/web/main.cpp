@@ -12,18 +12,17 @@
 #include "engine/Templates.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "engine/backend/web/LocalStoragePrefs.h"
 #include "engine/backend/web/WebBackend.h"
 #include "game/screens/UICredits.h"
 #include "game/state/Const.h"
 #include "game/templates/Templates.h"
-#include "engine/backend/web/LocalStoragePrefs.h"
 #ifdef VT_HAVE_WEB_SERVICES
 #include "app/web/WebServices.h"
 #endif
 #include "app/web/TestTree.h"
 
 namespace {
-
 
 struct Game {
   std::unique_ptr<eng::WebBackend> backend;

@@ -68,7 +68,8 @@ WebAssetManifest WebAssetManifest::Parse(std::string_view text) {
       }
       m.clipLengths[path] = seconds;
     } else {
-      Log::Error("[web] the asset list's line " + std::to_string(lineNo) + " is not understood; skipped");
+      Log::Error("[web] the asset list's line " + std::to_string(lineNo) +
+                 " is not understood; skipped");
     }
   }
   if (m.pictures.empty() && m.fonts.empty() && m.clipLengths.empty())
