@@ -73,6 +73,13 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
       await page.screenshot({ path: join(SHOTS, `${kind}-home.png`) });
       await h.press(page, 'BtnPlay', { touch });
       await h.waitFor('the quiz screen', async () => h.find(await h.tree(page), 'GameScene'));
+      // The press allowed sound: the clips decode (Opus, or the WAV fallback) and the music plays.
+      const sound = await h.waitFor('the sounds to decode', async () => {
+        const a = await page.evaluate(() => window.vtTest.audio());
+        return a.wanted > 0 && a.decoded + a.failed >= a.wanted && a;
+      });
+      assert.deepEqual({ running: sound.running, failed: sound.failed }, { running: true, failed: 0 });
+      assert.ok(sound.sounding >= 1, 'no sound is playing (the music loops)');
       const picture = h.find(await h.tree(page), 'ImgQuiz');
       assert.equal(picture.sprite, 'Quizs/Animals/elephant');
       await h.settle(page);

@@ -341,6 +341,16 @@ var VtWebBackend = {
         frames: function () { return VT.frames; },
         idle: function () { return VT.slept || !!VT.sleepTimer; },
         stopped: function () { return VT.stopped; },
+        // Sound after the first press: the clips decoded and failed, and the voices sounding now.
+        audio: function () {
+          var a = VT.audio, decoded = 0, failed = 0, sounding = 0;
+          Object.keys(a.buffers).forEach(function (k) {
+            if (a.buffers[k] === 'failed') failed++;
+            else if (typeof a.buffers[k] !== 'string') decoded++;
+          });
+          a.voices.forEach(function (v) { if (v.node && !VT.voiceOver(v)) sounding++; });
+          return { wanted: a.wanted.size, unlocked: a.unlocked, running: !!a.ctx && a.ctx.state === 'running', decoded: decoded, failed: failed, sounding: sounding };
+        },
         timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
       };
