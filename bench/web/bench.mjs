@@ -85,7 +85,7 @@ try {
     await h.waitFor('the panel to close', async () => !h.find(await h.tree(page), 'BtnClose'));
 
     await h.press(page, 'BtnPlay', { touch: true });
-    await h.waitFor('the quiz picture', async () => h.find(await h.tree(page), 'ImgQuiz'));
+    await h.quizPicture(page);
     await h.settle(page);
     await new Promise((r) => setTimeout(r, 500));  // sounds and the worker's cache fill finish
     if (!results.bytes) {

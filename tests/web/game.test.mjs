@@ -80,7 +80,7 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
       });
       assert.deepEqual({ running: sound.running, failed: sound.failed }, { running: true, failed: 0 });
       assert.ok(sound.sounding >= 1, 'no sound is playing (the music loops)');
-      const picture = h.find(await h.tree(page), 'ImgQuiz');
+      const picture = await h.quizPicture(page);
       assert.equal(picture.sprite, 'Quizs/Animals/elephant');
       await h.settle(page);
       await page.screenshot({ path: join(SHOTS, `${kind}-quiz.png`) });
@@ -95,7 +95,7 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
       if (page.logs.some((l) => l.includes('progress is kept while the page is open'))) t.todo('no localStorage store in this build');
       await h.open(page, server.url);
       await h.press(page, 'BtnPlay', { touch });
-      const picture = await h.waitFor('the quiz picture', async () => h.find(await h.tree(page), 'ImgQuiz'));
+      const picture = await h.quizPicture(page);
       assert.equal(picture.sprite, 'Quizs/Animals/horse');
       assert.equal(await labelText(page, 'TxtCoin'), 'X105');
     });

@@ -150,3 +150,9 @@ export async function pressAt(page, node, touch) {
 
 // Waits until the page's loop has drawn everything and gone to sleep (nothing moves).
 export const settle = (page) => waitFor('the page to settle', () => page.evaluate(() => window.vtTest.idle()), 15000);
+
+// The quiz screen's picture once its round has set it (the screen's first frame may come before).
+export const quizPicture = (page) => waitFor('the quiz picture', async () => {
+  const n = find(await tree(page), 'ImgQuiz');
+  return n && n.sprite ? n : null;
+});

@@ -19,7 +19,7 @@ test('the second visit starts offline', async () => {
   const page = await context.newPage();
   await h.open(page, server.url);
   await h.press(page, 'BtnPlay', { touch: true });
-  await h.waitFor('the quiz screen', async () => h.find(await h.tree(page), 'ImgQuiz'));
+  await h.quizPicture(page);
   await h.settle(page);
   const controlled = await page.evaluate(() => Promise.race([
     new Promise((ok) => setTimeout(() => ok(false), 10000)),
@@ -35,7 +35,7 @@ test('the second visit starts offline', async () => {
   await h.settle(page);
   assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen offline');
   await h.press(page, 'BtnPlay', { touch: true });
-  const picture = await h.waitFor('the quiz picture', async () => h.find(await h.tree(page), 'ImgQuiz'));
+  const picture = await h.quizPicture(page);
   assert.equal(picture.sprite, 'Quizs/Animals/elephant');
   await h.settle(page);
   assert.deepEqual(failed(), []);
