@@ -23,12 +23,12 @@ std::optional<std::string_view> Plain(char16_t c) {
   // Hiragana from ぁ (U+3041) to ゖ (U+3096), in code order; small letters are handled by the
   // caller but read here on their own as their full-size sound.
   static constexpr std::array<std::string_view, 0x56> TABLE = {
-      "a",  "a",  "i",  "i",  "u",  "u",   "e",  "e",  "o",  "o",  "ka", "ga", "ki", "gi", "ku",
-      "gu", "ke", "ge", "ko", "go", "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",
-      "ta", "da", "chi", "ji", "",  "tsu", "zu", "te", "de", "to", "do", "na", "ni", "nu", "ne",
-      "no", "ha", "ba", "pa", "hi", "bi",  "pi", "fu", "bu", "pu", "he", "be", "pe", "ho", "bo",
-      "po", "ma", "mi", "mu", "me", "mo",  "ya", "ya", "yu", "yu", "yo", "yo", "ra", "ri", "ru",
-      "re", "ro", "wa", "wa", "i",  "e",   "o",  "n",  "vu", "ka", "ke"};
+      "a",  "a",  "i",   "i",  "u",  "u",   "e",  "e",   "o",  "o",  "ka", "ga", "ki", "gi", "ku",
+      "gu", "ke", "ge",  "ko", "go", "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",
+      "ta", "da", "chi", "ji", "",   "tsu", "zu", "te",  "de", "to", "do", "na", "ni", "nu", "ne",
+      "no", "ha", "ba",  "pa", "hi", "bi",  "pi", "fu",  "bu", "pu", "he", "be", "pe", "ho", "bo",
+      "po", "ma", "mi",  "mu", "me", "mo",  "ya", "ya",  "yu", "yu", "yo", "yo", "ra", "ri", "ru",
+      "re", "ro", "wa",  "wa", "i",  "e",   "o",  "n",   "vu", "ka", "ke"};
   if (c < u'ぁ' || c > u'ゖ' || c == SOKUON) return std::nullopt;
   return TABLE[static_cast<size_t>(c - u'ぁ')];
 }
@@ -44,17 +44,22 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 
 // One syllable: a kana with the small letter that joins it, or a mark the second pass resolves.
 struct Syllable {
-  std::string text;  // romaji; empty for a mark
+  std::string text;   // romaji; empty for a mark
   char16_t mark = 0;  // SOKUON, MORA_N or LONG_MARK
 };
 
 std::string Macron(char vowel) {
   switch (vowel) {
-    case 'a': return "ā";
-    case 'i': return "ī";
-    case 'u': return "ū";
-    case 'e': return "ē";
-    default: return "ō";
+    case 'a':
+      return "ā";
+    case 'i':
+      return "ī";
+    case 'u':
+      return "ū";
+    case 'e':
+      return "ē";
+    default:
+      return "ō";
   }
 }
 
@@ -87,8 +92,10 @@ std::string Romaji(std::u16string_view kana) {
     } else if (IsSmallVowel(next) && !IsSmallVowel(c)) {
       // Loan-word sounds: ファ fa, ティ ti, ウィ wi, シェ she, ヴァ va.
       const std::string_view v = *Plain(next);
-      if (text == "u") text = "w";
-      else if (IsVowel(text.back())) text.pop_back();
+      if (text == "u")
+        text = "w";
+      else if (IsVowel(text.back()))
+        text.pop_back();
       text += v;
       ++i;
     }
@@ -100,8 +107,10 @@ std::string Romaji(std::u16string_view kana) {
     const Syllable& s = syllables[i];
     const std::string* following = nullptr;
     for (size_t j = i + 1; j < syllables.size() && !following; ++j)
-      if (!syllables[j].mark) following = &syllables[j].text;
-      else break;
+      if (!syllables[j].mark)
+        following = &syllables[j].text;
+      else
+        break;
     switch (s.mark) {
       case SOKUON:
         // Doubles the next consonant; before ch it is t. At the end or before a vowel it is
@@ -112,7 +121,8 @@ std::string Romaji(std::u16string_view kana) {
         break;
       case MORA_N:
         out += "n";
-        if (following && !following->empty() && (IsVowel((*following)[0]) || (*following)[0] == 'y'))
+        if (following && !following->empty() &&
+            (IsVowel((*following)[0]) || (*following)[0] == 'y'))
           out += "'";
         break;
       case LONG_MARK:

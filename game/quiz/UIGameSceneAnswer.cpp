@@ -62,8 +62,9 @@ void UIGameScene::CheckGameEnd() {
   }
   PlayQuizSound(SoundType::CROWD_APPLAUSE);
   Show(_GuessAnswer, false);
-  Show(_GameEnd, true);
+  // The panel appears once the solved row has been held on screen (HoldSolvedRow).
   _IsGameEnd = true;
+  SetWordCard();
 
   eng::IPrefs& prefs = GetWorld().Prefs();
   if (_Index + 1 < Game::instance()->_DBWord.Count()) {
@@ -96,6 +97,7 @@ void UIGameScene::CheckGameEnd() {
     Show(_GameEndShare, false);
   }
   SetCoinUI(AddCoins(Const::VALUE_COIN_WIN_ADD));
+  HoldSolvedRow();
   // The online and platform boards: every win reports the solved word's index + 1.
   GPGSManager::OnWordSolved(_Index);
   FirebaseManager::SubmitWin(_Index);
@@ -104,6 +106,7 @@ void UIGameScene::CheckGameEnd() {
 void UIGameScene::ChangeAlphabetsColorForSeconds() {
   // Each wrong row runs its own sequence; a running one is neither stopped nor restarted. The
   // sequence ends with this controller, so `this` outlives every step.
+  ShakeRow();
   GetWorld().StartSequence(this, eng::Sequence()
                                      .Then([this] { ChangeAlphabetsColor(FLASH_WRONG); })
                                      .Wait(FLASH_SECONDS)

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/audio/SoundManager.h"
+#include "game/localisation/AddedTexts.h"
 #include "game/screens/Helper.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
@@ -33,6 +34,18 @@ void UIHomeScene::Start() {
   // The key's presence, not its value: a stored balance of 0 stays 0.
   if (!prefs.HasKey(Const::KEY_COIN_AMOUNT))
     prefs.SetInt(Const::KEY_COIN_AMOUNT, Const::VALUE_COIN_STARTER_KIT);
+  ShowProgress();
+}
+
+void UIHomeScene::ShowProgress() {
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  if (_TxtHomeCoins)
+    _TxtHomeCoins->text = "X" + std::to_string(prefs.GetInt(Const::KEY_COIN_AMOUNT));
+  // The word Play starts on: the saved one, or the first once the list has been finished.
+  const int64_t count = Game::instance()->_DBWord.Count();
+  int64_t index = prefs.GetInt(Const::KEY_QUIZ_INDEX);
+  if (index + 1 >= count || index < 0) index = 0;
+  AddedTexts::Apply("key_home_word", _TxtHomeWord.Get(), index + 1);
 }
 
 void UIHomeScene::Update() {
@@ -56,6 +69,11 @@ void UIHomeScene::Update() {
     prefs.DeleteAll();
     eng::Log::Info("Delete All");
   }
+  for (eng::Key k : {eng::Key::A, eng::Key::S, eng::Key::D, eng::Key::F})
+    if (world.GetKeyDown(k)) {
+      ShowProgress();
+      break;
+    }
 }
 
 void UIHomeScene::OnClickPlay() {
@@ -107,7 +125,7 @@ void UIHomeScene::OnClickRateUs() {
 
 void UIHomeScene::OnClickMoreGames() {
   Click();
-  GetWorld().OpenURL(Const::URL_MORE_GAMES_AOS());
+  Helper::OpenLink(Const::URL_MORE_GAMES_AOS());
 }
 
 void UIHomeScene::OnClickMoreApps() {

@@ -68,6 +68,24 @@ TEST_F(Cli, DumpShowsOneEmptySlotPerLetterAndTwelveTiles) {
   EXPECT_EQ(Count(r.out, "\n    Prefabs/Block\n"), 8u) << "ごしきとうがらし has eight letters";
 }
 
+TEST_F(Cli, DumpShowsTheWordNumberAndTheWonWordsCard) {
+  Result r = Tazuline("--headless --screen Game --frames 3 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("TxtWordNumber text=\"1 / 167\""), std::string::npos) << r.out;
+
+  r = Tazuline("--headless --screen Game --autoplay 1 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* label : {"TxtWordKana text=\"ぞう\"", "TxtWordRomaji text=\"zou\"",
+                            "TxtWordMeaning text=\"elephant\""})
+    EXPECT_NE(r.out.find(label), std::string::npos) << label;
+
+  fs::remove_all(dir_);
+  ASSERT_EQ(Tazuline("prefs set KEY_LANGUAGE 1 " + Data()).status, 0);
+  r = Tazuline("--headless --screen Game --autoplay 1 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("TxtWordMeaning text=\"ช้าง\""), std::string::npos);
+}
+
 TEST_F(Cli, PrefsCommandReadsWritesAndRefusesBadValues) {
   struct Case {
     std::string args;

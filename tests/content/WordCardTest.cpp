@@ -15,36 +15,36 @@ TEST(Romaji, FollowsTheCardsHepburnRules) {
     const char16_t* kana;
     const char* romaji;
   } cases[] = {
-      {u"ぞう", "zou"},                  // vowels letter by letter
-      {u"きゃ", "kya"},                  // small ya joins the i-kana
-      {u"ちょう", "chou"},               // ch, sh, j take the vowel directly
+      {u"ぞう", "zou"},     // vowels letter by letter
+      {u"きゃ", "kya"},     // small ya joins the i-kana
+      {u"ちょう", "chou"},  // ch, sh, j take the vowel directly
       {u"じゃがいも", "jagaimo"},
       {u"しゃしん", "shashin"},
       {u"きんぎょ", "kingyo"},
-      {u"ホットドッグ", "hottodoggu"},   // small tsu doubles the next consonant
-      {u"マッチ", "matchi"},             // ... and is t before ch
-      {u"カンガルー", "kangarū"},        // the long mark writes a macron
+      {u"ホットドッグ", "hottodoggu"},  // small tsu doubles the next consonant
+      {u"マッチ", "matchi"},            // ... and is t before ch
+      {u"カンガルー", "kangarū"},       // the long mark writes a macron
       {u"ケーキ", "kēki"},
       {u"ビーバー", "bībā"},
       {u"ヘーゼルナッツ", "hēzerunattsu"},
       {u"ソーセージ", "sōsēji"},
-      {u"てんいん", "ten'in"},           // n before a vowel
-      {u"きんようび", "kin'youbi"},      // ... or y
-      {u"さんぽ", "sanpo"},              // n stays n before p, b, m
+      {u"てんいん", "ten'in"},       // n before a vowel
+      {u"きんようび", "kin'youbi"},  // ... or y
+      {u"さんぽ", "sanpo"},          // n stays n before p, b, m
       {u"サンドウイッチ", "sandouitchi"},
       {u"ふじ", "fuji"},
       {u"つづく", "tsuzuku"},
       {u"ぢ", "ji"},
       {u"を", "o"},
-      {u"ファ", "fa"},                   // loan-word sounds
+      {u"ファ", "fa"},  // loan-word sounds
       {u"ティ", "ti"},
       {u"ウィ", "wi"},
       {u"シェ", "she"},
       {u"ヴァ", "va"},
-      {u"ゃ", "ya"},                     // a small letter on its own
-      {u"っ", ""},                       // nothing to double
-      {u"ー", ""},                       // nothing to lengthen
-      {u"A", "A"},                       // not kana: kept
+      {u"ゃ", "ya"},  // a small letter on its own
+      {u"っ", ""},    // nothing to double
+      {u"ー", ""},    // nothing to lengthen
+      {u"A", "A"},    // not kana: kept
   };
   for (const Case& c : cases) EXPECT_EQ(Romaji(c.kana), c.romaji) << eng::ToUtf8(c.kana);
 }
@@ -57,8 +57,8 @@ TEST(Romaji, EveryAnswerReadsInLatinLetters) {
     // Only a-z, the apostrophe and the five macron vowels may remain.
     const std::u16string wide = eng::ToUtf16(r);
     for (char16_t c : wide)
-      EXPECT_TRUE((c >= u'a' && c <= u'z') || c == u'\'' || std::u16string_view(u"āīūēō").find(c) !=
-                                                                  std::u16string_view::npos)
+      EXPECT_TRUE((c >= u'a' && c <= u'z') || c == u'\'' ||
+                  std::u16string_view(u"āīūēō").find(c) != std::u16string_view::npos)
           << "word " << i << " (" << eng::ToUtf8(*db.GetAnswer(i)) << ") reads " << r;
   }
   EXPECT_EQ(Romaji(*db.GetAnswer(0)), "zou");
