@@ -12,7 +12,8 @@
 #include "engine/World.h"
 #include "game/content/Romaji.h"
 #include "game/content/WordMeanings.h"
-#include "game/localisation/AddedTexts.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/localisation/LanguageOptions.h"
 #include "game/quiz/QuizMotion.h"
 #include "game/quiz/UIBlock.h"
@@ -174,8 +175,8 @@ void UIGameScene::ShowPriceTags(int32_t coin) {
 
 void UIGameScene::ShowCoinsMissing(int32_t missing) {
   PulseCoinPill();
-  UIToast::Show(missing == 1 ? AddedTexts::Get("key_toast_coin_missing")
-                             : AddedTexts::Get("key_toast_coins_missing", missing));
+  UIToast::Show(missing == 1 ? GameText::Get(KeyText::COIN_MISSING)
+                             : GameText::Format(KeyText::COINS_MISSING, {std::to_string(missing)}));
 }
 
 void UIGameScene::PulseCoinPill() {
@@ -200,18 +201,15 @@ void UIGameScene::ShakeRow() {
 }
 
 void UIGameScene::ShareWord() {
-  std::string text = AddedTexts::Get("key_share_text");
-  const std::string card = WordCardText(_Index);
-  const size_t at = text.find("{card}");
-  if (at != std::string::npos) text.replace(at, 6, card);
+  const std::string text = GameText::Format(KeyText::SHARE_TEXT, {WordCardText(_Index)});
   switch (GetWorld().ShareText(text)) {
     case eng::ShareResult::Copied:
-      UIToast::Show(AddedTexts::Get("key_toast_copied"));
+      UIToast::Show(GameText::Get(KeyText::SHARE_COPIED));
       break;
     case eng::ShareResult::Shared:
       break;  // the system's share sheet says it all
     case eng::ShareResult::Failed:
-      UIToast::Show(AddedTexts::Get("key_toast_share_failed"));
+      UIToast::Show(GameText::Get(KeyText::SHARE_FAILED));
       break;
   }
 }

@@ -4,7 +4,8 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "game/localisation/AddedTexts.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/UIPopUp.h"
 #include "game/state/Const.h"
 
@@ -19,7 +20,7 @@ void Helper::RateUs() { OpenLink(Const::URL_RATE_US_AOS()); }
 bool Helper::OpenLink(const std::string& url) {
   eng::World& world = eng::World::Current();
   world.SetLinkFailureHandler(
-      [](const std::string&) { PopUp(AddedTexts::Get("key_link_failed")); });
+      [](const std::string&) { PopUp(GameText::Get(KeyText::LINK_FAILED)); });
   return world.OpenURL(url);
 }
 

@@ -7,7 +7,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/audio/SoundManager.h"
-#include "game/localisation/AddedTexts.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/Helper.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
@@ -42,11 +43,14 @@ void UIHomeScene::ShowProgress() {
   eng::IPrefs& prefs = GetWorld().Prefs();
   if (_TxtHomeCoins)
     _TxtHomeCoins->text = "X" + std::to_string(prefs.GetInt(Const::KEY_COIN_AMOUNT));
-  // The word Play starts on: the saved one, or the first once the list has been finished.
-  const int64_t count = Game::instance()->_DBWord.Count();
-  int64_t index = prefs.GetInt(Const::KEY_QUIZ_INDEX);
-  if (index + 1 >= count || index < 0) index = 0;
-  AddedTexts::Apply("key_home_word", _TxtHomeWord.Get(), index + 1);
+  // The word Play starts on: the saved one, or the first once the whole list has been won.
+  const int32_t count = Game::instance()->_DBWord.Count();
+  int32_t index = progress::SavedQuizIndex(prefs);
+  if (index + 1 >= count && prefs.GetInt(Const::KEY_QUIZ_COMPLETE) != 0) index = 0;
+  if (_TxtHomeWord)
+    GameText::ApplyText(
+        GameText::Format(KeyText::HOME_WORD, {std::to_string(index + 1), std::to_string(count)}),
+        _TxtHomeWord.Get());
 }
 
 void UIHomeScene::Update() {

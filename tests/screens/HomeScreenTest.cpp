@@ -105,18 +105,21 @@ TEST_F(HomeScreenTest, DeveloperKeysEditTheStoreInOrder) {
 TEST_F(HomeScreenTest, TheProgressRowShowsTheBalanceAndTheWordPlayStartsOn) {
   struct Case {
     std::optional<int32_t> index;
-    bool thai;
+    bool complete, thai;
     const char* word;
   } cases[] = {
-      {std::nullopt, false, "Word 1 / 167"},
-      {11, false, "Word 12 / 167"},
-      {11, true, "คำที่ 12 / 167"},
-      {166, false, "Word 1 / 167"},  // Play starts a finished list again
+      {std::nullopt, false, false, "Word 1 / 167"},
+      {11, false, false, "Word 12 / 167"},
+      {11, false, true, "คำที่ 12 / 167"},
+      {166, false, false, "Word 167 / 167"},
+      {166, true, false, "Word 1 / 167"},   // Play starts a finished list again
+      {900, false, false, "Word 1 / 167"},  // a bad saved index reads as the first word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     Prefs().DeleteAll();
     if (c.index) Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.index);
+    if (c.complete) Prefs().SetInt(Const::KEY_QUIZ_COMPLETE, 1);
     if (c.thai) Prefs().SetInt(Const::KEY_LANGUAGE, 1);
     StartHome();
     Frames(1);  // a load after the first takes effect at the end of a frame
