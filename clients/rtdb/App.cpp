@@ -68,8 +68,10 @@ DependencyStatus Check(const Config& config, const std::string& url) {
     curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
     if (!curl || !(curl->features & CURL_VERSION_SSL)) return DependencyStatus::UnavailableOther;
     DatabaseAddress address;
-    return ParseDatabaseAddress(url, address, nullptr) ? DependencyStatus::Available
-                                                       : DependencyStatus::UnavailableInvalid;
+    std::string why;
+    if (ParseDatabaseAddress(url, address, &why)) return DependencyStatus::Available;
+    eng::Log::Error(why);  // what is wrong with it; the status alone does not say
+    return DependencyStatus::UnavailableInvalid;
   }
   if (config.DataDir.empty()) return DependencyStatus::UnavailableMissing;
   std::error_code ec;
