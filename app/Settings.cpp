@@ -5,10 +5,11 @@
 #include <set>
 #include <sstream>
 
-#include "clients/gameservices/DesktopGameServices.h"
+#include "clients/gameservices/Records.h"
 #include "clients/rtdb/Url.h"
 #include "engine/Platform.h"
 #include "game/ads/AdsManager.h"
+#include "game/localisation/GameText.h"
 #include "game/services/GPGSIds.h"
 #include "game/state/Const.h"
 
@@ -108,12 +109,14 @@ bool DatabaseAddressUsable(const std::string& url, std::string* why) {
 bool DatabaseUrl(const std::string& s) {
   return s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0;
 }
+// "/": the database of the server that served the page.
+bool BrowserDatabaseUrl(const std::string& s) { return DatabaseUrl(s) || s == "/"; }
 bool AnyText(const std::string& s) {
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
 }
-bool PlayerName(const std::string& s) { return s.empty() || gs::DesktopClient::ValidPlayerName(s); }
+bool PlayerName(const std::string& s) { return s.empty() || gs::ValidPlayerName(s); }
 bool ReachabilityText(const std::string& s) { return s == "auto" || s == "local" || s == "none"; }
 bool TokenType(const std::string& s) { return s == "auth" || s == "access_token"; }
 
@@ -131,7 +134,8 @@ Settings DefaultSettings() {
   return s;
 }
 
-SettingsResult ParseSettings(const std::string& text, const std::string& source) {
+SettingsResult ParseSettings(const std::string& text, const std::string& source,
+                             SettingsReader reader) {
   SettingsResult r;
   r.settings = DefaultSettings();
   r.fileFound = true;
@@ -150,10 +154,15 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source)
   read.String("store_host", s.storeHost, StoreHost, "an http:// or https:// address");
   read.String("package_name", s.packageName, NonEmpty, "a non-empty package name");
   read.String("developer_id", s.developerId, NonEmpty, "a non-empty developer id");
-  read.String("database_url", s.databaseUrl, DatabaseUrl,
-              "empty, or an https:// (or loopback http://) address",
+  const bool browser = reader == SettingsReader::Browser;
+  read.String("database_url", s.databaseUrl, browser ? BrowserDatabaseUrl : DatabaseUrl,
+              browser ? "empty, an https:// (or loopback http://) address, or \"/\" (the "
+                        "page's own server)"
+                      : "empty, or an https:// (or loopback http://) address",
               /*secret=*/true);  // an address may carry credentials
-  if (std::string why; !s.databaseUrl.empty() && !DatabaseAddressUsable(s.databaseUrl, &why)) {
+  const bool ownServer = browser && s.databaseUrl == "/";
+  if (std::string why;
+      !s.databaseUrl.empty() && !ownServer && !DatabaseAddressUsable(s.databaseUrl, &why)) {
     read.Error("database_url", "is not usable: " + why);
     s.databaseUrl.clear();
   }
@@ -192,4 +201,20 @@ SettingsResult LoadSettings(const std::string& path, const char* envToken) {
   }
   if (envToken && *envToken) r.settings.databaseToken = envToken;
   return r;
+}
+
+void ApplyGameSettings(const Settings& s) {
+  Const::SetStoreSettings({s.storeHost, s.packageName, s.developerId});
+  AdsManager::SetRewardedVideoAdUnitId(s.rewardedVideoAdUnitId);
+  for (const auto& id : GPGSIds::All()) {
+    auto it = s.gameServicesIds.find(id.name);
+    if (it != s.gameServicesIds.end()) *id.value = it->second;
+  }
+}
+
+void GameServicesCatalogue(std::vector<gs::CatalogueEntry>& achievements,
+                           std::vector<gs::CatalogueEntry>& leaderboards) {
+  for (const auto& id : GPGSIds::ShownOrder())
+    (id.leaderboard ? leaderboards : achievements)
+        .push_back({*id.value, GameText::English(id.textKey)});
 }
