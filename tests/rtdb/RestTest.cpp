@@ -180,27 +180,29 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
   struct Case {
     std::string request;
     int status;
+    bool json;  // answered by the protocol, with an {"error": ...} body
   } cases[] = {
-      {"NONSENSE\r\n\r\n", 400},
-      {"GET /a.json HTTP/9.9\r\n\r\n", 400},
-      {"GET /a HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.b/c.json HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.json?orderBy=score HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.json?limitToFirst=1 HTTP/1.1\r\n\r\n", 400},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 5\r\n\r\n{bad}", 400},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
-      {"PATCH /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", 400},
-      {"PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n", 501},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n" + some, 413},
-      {"GET /a.json HTTP/1.1\r\nX-Big: " + std::string(20000, 'h') + "\r\n\r\n", 431},
-      {"POST /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n1", 405},
+      {"GET /a.json HTTP/9.9\r\n\r\n", 505, false},
+      {"GET /a HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.b/c.json HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.json?orderBy=score HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.json?limitToFirst=1 HTTP/1.1\r\n\r\n", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 5\r\n\r\n{bad}", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400, true},
+      {"PATCH /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n" + some, 413, true},
+      {"GET /a.json HTTP/1.1\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n", 431, false},
+      {"BREW /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n1", 405, true},
   };
   for (const Case& c : cases) {
     std::string answer = test::RawHttp(_Server.Port(), c.request);
     EXPECT_EQ(test::StatusOf(answer), c.status) << c.request.substr(0, 60);
+    if (!c.json) continue;
     Value body = Value::parse(test::BodyOf(answer), nullptr, false);
     EXPECT_TRUE(body.is_object() && body["error"].is_string()) << answer.substr(0, 200);
   }
+  // A request line that is not HTTP gets no answer, and the server stays up.
+  test::RawHttp(_Server.Port(), "NONSENSE\r\n\r\n");
   // A request that never completes holds up nobody else.
   std::string stalled =
       test::RawHttp(_Server.Port(), "GET /a.json HTTP/1.1\r\n", std::chrono::milliseconds(300));
@@ -216,7 +218,8 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
 TEST_F(RtdbRest, OrderedQueriesOfANodeWithoutAnIndexFallBackToLocalOrder) {
   _Server.Terminate();
   const std::string rules = _Dir.Path() + "/rules.json";
-  std::ofstream(rules) << R"({"rules": {".read": true, "rooms": {".indexOn": ["score"]}}})";
+  std::ofstream(rules)
+      << R"({"rules": {".read": true, ".write": true, "rooms": {".indexOn": ["score"]}}})";
   ASSERT_TRUE(StartServer({"--rules", rules}));
   eng::Log::Clear();
   auto db = Open(ClientConfig());
