@@ -1,37 +1,47 @@
-# Two commands on a fresh Debian 12 machine:
-#   make play   installs what is missing, builds the game and its assets, and opens the game window
-#   make test   installs what is missing, builds, runs every test, then again under ASan and UBSan
+# Shortcuts; on a fresh machine (no make yet) use the scripts they stand for:
+#   make play   = scripts/play $(ARGS): installs what is missing, builds, opens the game window
+#   make test   = scripts/test: installs what is missing, builds with warnings as errors and runs
+#                 every test, then again under ASan and UBSan
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 ARGS ?=
+# Warnings as errors: left as configured for a plain build (VT_WERROR is off by default), on for
+# every test stage (a target-specific value, inherited by the stages' prerequisites).
+WERROR ?=
+export JOBS BUILD
 
-.PHONY: setup build play test test-normal test-sanitize bench clean
+.PHONY: setup build play test test-normal test-sanitize bench check-builds clean
 
 setup:
 	bash scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(WERROR),-DVT_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	./$(BUILD)/app/tazuline $(ARGS)
+play:
+	scripts/play $(ARGS)
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 test-sanitize: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BUILD_BENCH=OFF -DVT_BUILD_ASSETS=OFF \
+	  $(if $(WERROR),-DVT_WERROR=$(WERROR)) \
 	  -DVT_ASSET_DIR=$(CURDIR)/$(BUILD)/assets
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
+test test-normal test-sanitize: WERROR = ON
 test: test-normal test-sanitize
 
 bench: build
 	bash bench/run
 
+check-builds:
+	scripts/check-builds
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-check-*

@@ -22,22 +22,6 @@ const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS scores(player_id TEXT NOT NULL, leaderboard_id TEXT NOT NULL,"
     " best INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, leaderboard_id));";
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-// A fresh player id: 20 hexadecimal digits from the system's random source.
-std::string NewPlayerId() {
-  std::random_device rd;
-  std::string id;
-  static const char* const HEX = "0123456789abcdef";
-  for (int i = 0; i < 20; ++i) id += HEX[rd() & 0x0F];
-  return id;
-}
-
 // One prepared statement, finalised on scope exit.
 class Statement {
  public:
@@ -78,16 +62,10 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string FormatProgress(double progress) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f%%", progress);
-  return buf;
-}
-
 }  // namespace
 
 DesktopClient::DesktopClient(DesktopConfig config) : config_(std::move(config)) {
-  config_.playerName = Trim(config_.playerName);
+  config_.playerName = TrimName(config_.playerName);
   thread_ = std::thread([this] { Worker(); });
 }
 
@@ -99,15 +77,6 @@ DesktopClient::~DesktopClient() {
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
   if (db_) sqlite3_close(db_);
-}
-
-bool DesktopClient::ValidPlayerName(const std::string& name) {
-  std::string t = Trim(name);
-  if (t.empty() || t.size() > 64) return false;
-  return std::none_of(t.begin(), t.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
 }
 
 void DesktopClient::Enqueue(std::function<void()> job) {
@@ -311,13 +280,9 @@ void DesktopClient::ReportScore(int64_t score, const std::string& leaderboardId,
 }
 
 Screen DesktopClient::BuildAchievements() {
-  Screen s{Screen::Kind::Achievements, "Achievements", "", {}};
   std::string player = UserId();
-  std::map<std::string, std::pair<double, bool>> kept;  // id -> progress, unlocked
-  if (player.empty()) {
-    s.note = "Not signed in. Set a player name in the settings to keep achievements.";
-    s.noteKind = Screen::Note::NotSignedIn;
-  } else if (OpenDatabase()) {
+  std::map<std::string, AchievementRecord> kept;
+  if (!player.empty() && OpenDatabase()) {
     Statement q(
         db_,
         "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE player_id = ?1"
@@ -325,57 +290,20 @@ Screen DesktopClient::BuildAchievements() {
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) kept[q.Text(0)] = {q.Real(1), !q.IsNull(2)};
   }
-  auto row = [](const std::string& id, const std::string& title, double progress, bool unlocked) {
-    ScreenRow r{title, "", unlocked, id};
-    r.progress = progress;
-    r.status = unlocked       ? ScreenRow::Status::Unlocked
-               : progress > 0 ? ScreenRow::Status::InProgress
-                              : ScreenRow::Status::Locked;
-    r.detail = unlocked ? "Unlocked" : progress > 0 ? FormatProgress(progress) : "Locked";
-    return r;
-  };
-  for (const auto& entry : config_.achievements) {
-    auto it = kept.find(entry.id);
-    s.rows.push_back(it == kept.end()
-                         ? row(entry.id, entry.title, 0, false)
-                         : row(entry.id, entry.title, it->second.first, it->second.second));
-    if (it != kept.end()) kept.erase(it);
-  }
-  for (const auto& [id, value] : kept) s.rows.push_back(row(id, id, value.first, value.second));
-  // What the player has earned comes first; each part keeps the catalogue's order.
-  std::stable_partition(s.rows.begin(), s.rows.end(),
-                        [](const ScreenRow& r) { return r.achieved; });
-  return s;
+  return AchievementsScreen(config_.achievements, !player.empty(), std::move(kept));
 }
 
 Screen DesktopClient::BuildLeaderboards() {
-  Screen s{Screen::Kind::Leaderboards, "Leaderboards", "", {}};
   std::string player = UserId();
   std::map<std::string, int64_t> best;
-  if (player.empty()) {
-    s.note = "Not signed in. Set a player name in the settings to keep scores.";
-    s.noteKind = Screen::Note::NotSignedIn;
-  } else if (OpenDatabase()) {
+  if (!player.empty() && OpenDatabase()) {
     Statement q(
         db_,
         "SELECT leaderboard_id, best FROM scores WHERE player_id = ?1 ORDER BY leaderboard_id");
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) best[q.Text(0)] = q.Int(1);
   }
-  auto row = [](const std::string& id, const std::string& title, const int64_t* score) {
-    ScreenRow r{title, score ? "Best " + std::to_string(*score) : "No score yet", score != nullptr,
-                id};
-    r.status = score ? ScreenRow::Status::Best : ScreenRow::Status::NoScore;
-    r.best = score ? *score : 0;
-    return r;
-  };
-  for (const auto& entry : config_.leaderboards) {
-    auto it = best.find(entry.id);
-    s.rows.push_back(row(entry.id, entry.title, it == best.end() ? nullptr : &it->second));
-    if (it != best.end()) best.erase(it);
-  }
-  for (const auto& [id, score] : best) s.rows.push_back(row(id, id, &score));
-  return s;
+  return LeaderboardsScreen(config_.leaderboards, !player.empty(), std::move(best));
 }
 
 void DesktopClient::ShowAchievementsUI() {

@@ -15,15 +15,11 @@
 #include <vector>
 
 #include "clients/gameservices/GameServices.h"
+#include "clients/gameservices/Records.h"
 
 struct sqlite3;
 
 namespace gs {
-
-struct CatalogueEntry {
-  std::string id;
-  std::string title;
-};
 
 struct DesktopConfig {
   std::string dataDir;
@@ -59,7 +55,7 @@ class DesktopClient : public IClient {
   void Flush();
 
   // A player name the client accepts: 1 to 64 bytes of printable UTF-8 after trimming.
-  static bool ValidPlayerName(const std::string& name);
+  static bool ValidPlayerName(const std::string& name) { return gs::ValidPlayerName(name); }
 
  private:
   void Enqueue(std::function<void()> job);

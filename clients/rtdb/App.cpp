@@ -7,10 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 #include "clients/rtdb/EmbeddedBackend.h"
 #include "clients/rtdb/RestBackend.h"
 #include "engine/Log.h"
-#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 
 namespace rtdb {
 
@@ -25,6 +25,8 @@ std::unique_ptr<Database> Open(const Config& config) {
     return std::make_unique<Database>(MakeFailedBackend(error));
   }
   options.accessToken = config.AccessToken;
+  options.tokenParam = config.TokenParameter;
+  options.reloadToken = config.ReloadToken;
   options.limits.connectTimeoutMs = config.ConnectTimeoutMs;
   options.limits.requestTimeoutMs = config.RequestTimeoutMs;
   options.limits.streamStallMs = config.StreamStallMs;
