@@ -133,13 +133,7 @@ class EmbeddedBackend : public Backend, public ConditionalStore {
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir) {
-  std::string error;
-  std::shared_ptr<EmbeddedStore> store = EmbeddedStore::Open(dataDir, &error);
-  if (!store) {
-    eng::Log::Error(error);
-    return MakeFailedBackend(error);
-  }
+std::shared_ptr<Backend> MakeEmbeddedBackend(std::shared_ptr<EmbeddedStore> store) {
   return std::make_shared<EmbeddedBackend>(std::move(store));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The embedded database: a client of the in-process store of a data folder. Its operations run in
+// The embedded database: a client of the in-process store of a data folder (or of the page's
+// localStorage in the browser). Its operations run in
 // order on its own worker thread; listeners and continuations run on its event thread.
 #include <memory>
 #include <string>
@@ -8,7 +9,12 @@
 
 namespace rtdb {
 
+class EmbeddedStore;
+
 // A failed backend (MakeFailedBackend) when the folder cannot be used; the reason is logged.
+// (DesktopPlatform.cpp; the browser has no data folder.)
 std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir);
+// A client of a store already open.
+std::shared_ptr<Backend> MakeEmbeddedBackend(std::shared_ptr<EmbeddedStore> store);
 
 }  // namespace rtdb
