@@ -16,9 +16,10 @@ void vt_js_rect(float x, float y, float w, float h, float radius, float r, float
                 float a);
 void vt_js_image(const char* path, float x, float y, float w, float h, int preserveAspect, float r,
                  float g, float b, float a);
-void vt_js_text(const char* lines, const char* font, float size, float lineSpacing, int bold,
-                int hAlign, int vAlign, float x, float y, float w, float h, float r, float g,
-                float b, float a);
+void vt_js_text(const char* lines, const char* font, float size, float lineSpacing, float linePitch,
+                int bold, int hAlign, int vAlign, float x, float y, float w, float h, float r,
+                float g, float b, float a);
+void vt_js_backdrop(float r, float g, float b, float a);
 void vt_js_push_clip(float x, float y, float w, float h);
 void vt_js_pop_clip();
 double vt_js_measure(const char* text, const char* font, float size, int bold);
@@ -141,16 +142,29 @@ float WebBackend::FrameDelta() {
 }
 
 bool WebBackend::PumpEvents(World& world) {
-  double ev[2];
+  double ev[4];
   char key[32];
   for (int kind; (kind = vt_js_poll_event(ev, key, sizeof key)) != 0;) {
-    if (kind == 1) {
-      Vec2 p{static_cast<float>(ev[0]), static_cast<float>(ev[1])};
-      // Presses on the letterbox bars reach nothing.
-      if (p.x >= 0 && p.y >= 0 && p.x < CANVAS_WIDTH && p.y < CANVAS_HEIGHT) world.PointerDown(p);
-    } else if (kind == 2) {
-      Key k = KeyFromDom(key);
-      if (k != Key::Count) world.KeyDown(k);
+    const Vec2 p{static_cast<float>(ev[0]), static_cast<float>(ev[1])};
+    const bool onCanvas = p.x >= 0 && p.y >= 0 && p.x < CANVAS_WIDTH && p.y < CANVAS_HEIGHT;
+    switch (kind) {
+      case 1:  // presses on the letterbox bars reach nothing
+        if (onCanvas) world.PointerDown(p);
+        break;
+      case 3:  // a drag may leave the canvas and come back
+        world.PointerMove(p);
+        break;
+      case 4:
+        world.PointerUp(p);
+        break;
+      case 5:
+        if (onCanvas) world.Wheel(p, {static_cast<float>(ev[2]), static_cast<float>(ev[3])});
+        break;
+      case 2:
+        if (Key k = KeyFromDom(key); k != Key::Count) world.KeyDown(k);
+        break;
+      default:
+        break;
     }
   }
   return !quit_;
@@ -194,6 +208,9 @@ void WebBackend::Present(const DisplayList& list, bool animating) {
   }
   idle_ = false;
   if (!same) last_ = list;
+  const bool backdrop = !last_.empty() && last_.front().kind == DrawCmd::Kind::Backdrop;
+  const Color b = backdrop ? last_.front().color : Color{0, 0, 0, 0};
+  vt_js_backdrop(b.r, b.g, b.b, b.a);
   for (const DrawCmd& c : last_) {
     const Rect& r = c.rect;
     switch (c.kind) {
@@ -207,8 +224,9 @@ void WebBackend::Present(const DisplayList& list, bool animating) {
       case DrawCmd::Kind::Text:
         if (c.fontSize > 0)
           vt_js_text(WrappedLines(c).c_str(), c.resource.c_str(), c.fontSize, c.lineSpacing,
-                     c.bold ? 1 : 0, static_cast<int>(c.hAlign), static_cast<int>(c.vAlign), r.x,
-                     r.y, r.w, r.h, c.color.r, c.color.g, c.color.b, c.color.a);
+                     c.linePitch, c.bold ? 1 : 0, static_cast<int>(c.hAlign),
+                     static_cast<int>(c.vAlign), r.x, r.y, r.w, r.h, c.color.r, c.color.g,
+                     c.color.b, c.color.a);
         break;
       case DrawCmd::Kind::PushClip:
         vt_js_push_clip(r.x, r.y, r.w, r.h);
@@ -216,6 +234,8 @@ void WebBackend::Present(const DisplayList& list, bool animating) {
       case DrawCmd::Kind::PopClip:
         vt_js_pop_clip();
         break;
+      case DrawCmd::Kind::Backdrop:
+        break;  // set above, before anything is drawn
     }
   }
   vt_js_end_frame();

@@ -24,6 +24,8 @@ var VtWebBackend = {
     metrics: {},
     fontStrings: {},
     clipDepth: 0,
+    held: null,
+    backdrop: '#000',
     drawing: false,
     raf: 0,
     sleepTimer: 0,
@@ -52,14 +54,44 @@ var VtWebBackend = {
       if (window.ResizeObserver) new ResizeObserver(VT.resize).observe(VT.canvas);
       window.addEventListener('resize', VT.resize);
       // A press is taken on the way down, as on the desktop; touches come as pointer events too.
+      // The held pointer (captured, so a drag may leave the canvas) moves and lifts for scroll
+      // views; only the primary pointer (the mouse, the first finger) is followed.
       VT.canvas.addEventListener('pointerdown', function (e) {
         if (e.pointerType === 'mouse' && e.button !== 0) return;
         e.preventDefault();
         VT.unlockAudio();
+        if (!e.isPrimary) return;
+        try { VT.canvas.setPointerCapture(e.pointerId); } catch (x) { /* not capturable */ }
+        VT.held = e.pointerId;
         var p = VT.pageToCanvas(e.clientX, e.clientY);
         VT.events.push([1, p.x, p.y]);
         VT.wake();
       });
+      VT.canvas.addEventListener('pointermove', function (e) {
+        if (e.pointerId !== VT.held) return;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([3, p.x, p.y]);
+        VT.wake();
+      });
+      var lift = function (e) {
+        if (e.pointerId !== VT.held) return;
+        VT.held = null;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([4, p.x, p.y]);
+        VT.wake();
+      };
+      VT.canvas.addEventListener('pointerup', lift);
+      VT.canvas.addEventListener('pointercancel', lift);
+      // The wheel scrolls by the distance the browser would scroll a page, in canvas units.
+      VT.canvas.addEventListener('wheel', function (e) {
+        e.preventDefault();
+        var r = VT.canvas.getBoundingClientRect();
+        var k = (r.width > 0 ? VT.canvas.width / r.width : 1) / VT.fit.scale;
+        var unit = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? 600 : k;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([5, p.x, p.y, e.deltaX * unit, e.deltaY * unit]);
+        VT.wake();
+      }, { passive: false });
       VT.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       window.addEventListener('keydown', function (e) {
         if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
@@ -154,7 +186,7 @@ var VtWebBackend = {
       VT.drawing = true;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
-      ctx.fillStyle = '#000';
+      ctx.fillStyle = VT.backdrop;
       ctx.fillRect(0, 0, VT.canvas.width, VT.canvas.height);
       ctx.save();
       ctx.setTransform(f.scale, 0, 0, f.scale, f.x, f.y);
@@ -407,14 +439,17 @@ var VtWebBackend = {
     else ctx.drawImage(VT.tint(path, img, sx, sy, iw, ih, r, g, b), x, y, w, h);
     ctx.globalAlpha = 1;
   },
-  vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
+  vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, linePitch, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
     VT.startDrawing();
     var lines = UTF8ToString(linesPtr).split('\n');
     var font = UTF8ToString(fontPtr);
     var m = VT.chainMetrics(font, bold);
     var ascent = m.ascent * size, descent = m.descent * size;
-    var pitch = Math.max(1, (ascent + descent) * Math.max(0.1, lineSpacing));
-    var height = ascent + descent + pitch * (lines.length - 1);
+    // Fixed bands (linePitch > 0): line i's band starts at i * linePitch, its glyphs centred in it.
+    var banded = linePitch > 0;
+    var pitch = banded ? linePitch : Math.max(1, (ascent + descent) * Math.max(0.1, lineSpacing));
+    var height = banded ? linePitch * lines.length : ascent + descent + pitch * (lines.length - 1);
+    var lead = banded ? (linePitch - ascent - descent) / 2 : 0;
     var top = y;
     if (vAlign === 1) top = y + (h - height) / 2;
     else if (vAlign === 2) top = y + h - height;
@@ -425,7 +460,7 @@ var VtWebBackend = {
     ctx.textAlign = hAlign === 0 ? 'left' : hAlign === 2 ? 'right' : 'center';
     var tx = hAlign === 0 ? x : hAlign === 2 ? x + w : x + w / 2;
     for (var i = 0; i < lines.length; i++) {
-      if (lines[i]) ctx.fillText(lines[i], tx, top + ascent + pitch * i);
+      if (lines[i]) ctx.fillText(lines[i], tx, top + lead + ascent + pitch * i);
     }
   },
   vt_js_push_clip: function (x, y, w, h) {
@@ -450,17 +485,26 @@ var VtWebBackend = {
     ctx.font = VT.fontString(UTF8ToString(fontPtr), size, bold);
     return ctx.measureText(UTF8ToString(textPtr)).width;
   },
-  // Fills out[0..1] (a press at canvas units) or out[0] (a key's number); 0 when none is left.
+  // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
+  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf); 0 when none is left.
   vt_js_poll_event: function (out, textBuf, textCap) {
     var e = VT.events.shift();
     if (!e) return 0;
-    if (e[0] === 1) {
-      HEAPF64[out >> 3] = e[1];
-      HEAPF64[(out >> 3) + 1] = e[2];
-    } else {
+    if (e[0] === 2) {
       stringToUTF8(e[1], textBuf, textCap);
+    } else {
+      for (var i = 1; i < e.length; i++) HEAPF64[(out >> 3) + i - 1] = e[i];
     }
     return e[0];
+  },
+  // What the window shows around the canvas; alpha 0: black.
+  vt_js_backdrop: function (r, g, b, a) {
+    var c = a > 0.001 ? VT.css(r, g, b, 1) : '#000';
+    if (c !== VT.backdrop) {
+      VT.backdrop = c;
+      document.body.style.background = c;  // the safe-area margins too
+    }
+    VT.startDrawing();
   },
   vt_js_open_url: function (urlPtr) {
     if (VT.stopped) return 0;
