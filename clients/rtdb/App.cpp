@@ -59,8 +59,10 @@ DependencyStatus Check(const Config& config, const std::string& url) {
   DependencyStatus machine = CheckPlatform(config, url);
   if (machine != DependencyStatus::Available || url.empty()) return machine;
   DatabaseAddress address;
-  return ParseDatabaseAddress(url, address, nullptr) ? DependencyStatus::Available
-                                                     : DependencyStatus::UnavailableInvalid;
+  std::string why;
+  if (ParseDatabaseAddress(url, address, &why)) return DependencyStatus::Available;
+  eng::Log::Error(why);  // what is wrong with it; the status alone does not say
+  return DependencyStatus::UnavailableInvalid;
 }
 
 }  // namespace
