@@ -42,6 +42,7 @@ Object* Variant(Object* card, const std::string& name) {
 void RegisterGameScreen() {
   eng::Templates::RegisterScreen(Const::SCENE_GAME, [](eng::World& w) {
     Object* root = style::Screen(w, "GameScene");
+    w.SetBackdrop(style::LETTERBOX);
     style::Fill(root, style::BACKGROUND);
     auto* scene = root->AddComponent<UIGameScene>();
 

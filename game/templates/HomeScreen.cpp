@@ -46,6 +46,7 @@ Object* RoundButton(Object* parent, const std::string& name, const std::string& 
 void RegisterHomeScreen() {
   eng::Templates::RegisterScreen(Const::SCENE_HOME, [](eng::World& w) {
     Object* root = style::Screen(w, "HomeScene");
+    w.SetBackdrop(style::LETTERBOX);
     style::Fill(root, style::BACKGROUND);
     auto* home = root->AddComponent<UIHomeScene>();
 
