@@ -9,9 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/ReachabilityMode.h"
 #include "engine/Platform.h"
-
-enum class ReachabilityMode { Auto, Local, None };
 
 class ReachabilityMonitor {
  public:

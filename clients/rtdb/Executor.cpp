@@ -51,6 +51,8 @@ void Executor::Run(std::shared_ptr<Shared> shared) {
       shared->queue.pop_front();
     }
     // A callback that throws must not take the client thread (and the process) down with it.
+    // (A build without exceptions, the browser's, has nothing to catch.)
+#if __cpp_exceptions
     try {
       fn();
     } catch (const std::exception& e) {
@@ -58,6 +60,9 @@ void Executor::Run(std::shared_ptr<Shared> shared) {
     } catch (...) {
       eng::Log::Error("rtdb: a callback threw");
     }
+#else
+    fn();
+#endif
   }
 }
 
