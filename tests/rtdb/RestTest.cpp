@@ -340,7 +340,7 @@ TEST_F(RtdbRest, ATokenRevokedMidStreamIsReadAgainAndADeadOneEndsTheListenerOnce
   for (const auto& e : events) errors += e.Error() != nullptr;
   EXPECT_EQ(errors, 1u);
   EXPECT_EQ(events.back().Error()->code, ErrorCode::PermissionDenied);
-  EXPECT_NE(events.back().Error()->message.find("refused the access token again"),
+  EXPECT_NE(events.back().Error()->message.find("access token was refused again"),
             std::string::npos)
       << events.back().Error()->message;
   EXPECT_EQ(refusals(), 2u);  // one line per revocation; the end is the listener's to say
