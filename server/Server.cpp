@@ -366,6 +366,9 @@ bool Server::Start(std::string* error) {
   http.maxBodyBytes = _Options.maxBodyBytes;
   http.maxConnections = _Options.maxConnections;
   http.threads = _Options.threads;
+  // A stream wakes at least every keep-alive period, so it never looks idle.
+  http.idleTimeoutSeconds =
+      std::max(60u, static_cast<unsigned>(_Options.keepAliveMs / 1000) * 2 + 1);
   if (!_Http.Start(
           http, [this](const HttpRequest& request) { return Handle(request); }, error)) {
     _Store.reset();
@@ -570,7 +573,7 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
       Path at = target.path.Concat(*rel);
       if (!rules->CanWrite(at)) return Error(401, "Permission denied");
       nodes += CountNodes(it.value());
-      if (target.writeLimit >= 0) nodes += CountNodes(store.Read(at));
+      if (target.writeLimit >= 0) store.Visit(at, [&](const Value& v) { nodes += CountNodes(v); });
     }
     if (tooBig(nodes)) return Error(400, TOO_BIG);
     if (!store.Patch(target.path, patch, &error)) return Error(500, error);
@@ -586,8 +589,11 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
     pushed = NextPushId(now);
     at = at.Child(pushed);
   }
-  if (target.writeLimit >= 0 && tooBig(CountNodes(stored) + CountNodes(store.Read(at))))
-    return Error(400, TOO_BIG);
+  if (target.writeLimit >= 0) {
+    int64_t nodes = CountNodes(stored);
+    store.Visit(at, [&](const Value& v) { nodes += CountNodes(v); });
+    if (tooBig(nodes)) return Error(400, TOO_BIG);
+  }
   if (!ifMatch.empty()) {
     TaggedValue current;
     switch (store.PutIfMatch(at, stored, ifMatch, current, &error)) {

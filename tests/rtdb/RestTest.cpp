@@ -1,6 +1,7 @@
 // The REST client against tazuline-db started on a free loopback port: listeners, ETag
 // transactions, racing AddScore-like submissions, a server killed and restarted, bad requests,
-// the rules file and the access token.
+// rules lacking an index, the access token (required, revoked mid-stream), and writes whose
+// answers a proxy cut.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

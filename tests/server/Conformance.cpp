@@ -344,6 +344,21 @@ std::vector<Row> Table() {
   }
   add(Refused("an unknown writeSizeLimit", "PUT", "/{p}/small.json?writeSizeLimit=huge", "1"));
 
+  {
+    Row r;
+    r.name = "callback= wraps a read for JSONP";
+    r.method = "GET";
+    r.target = "/{p}/users/alan/name.json?callback=got";
+    r.own = true;  // the wrapping around the call is this server's
+    r.check = [](const Reply& reply, Vars&) -> std::string {
+      return reply.body.find("got(\"Alan\")") == std::string::npos ? "not a call of got(\"Alan\")"
+                                                                   : "";
+    };
+    add(r);
+  }
+  add(Refused("a callback that is not a function name", "GET", "/{p}/users.json?callback=alert(1)",
+              ""));
+
   // Conditional requests.
   {
     Row r = Equal("X-Firebase-ETag: true gives the ETag", "GET", "/{p}/users/alan/name.json", "",
