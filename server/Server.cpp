@@ -197,6 +197,7 @@ struct Target {
   std::string token;
   std::string methodOverride;
   std::string callback;
+  std::string download;  // a file name: the read is offered as a download
   int64_t timeoutMs = -1;
   int64_t writeLimit = -1;
 };
@@ -301,6 +302,14 @@ bool ParseTarget(const HttpRequest& request, Target& out, std::string* error) {
         return fail("writeSizeLimit must be tiny, small, medium, large or unlimited");
     } else if (name == "x-http-method-override") {
       out.methodOverride = value;
+    } else if (name == "download") {
+      if (value.empty() || value.size() > 100 ||
+          value.find_first_of("\"\\/\r\n") != std::string::npos ||
+          value.find_first_not_of(
+              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._- ") !=
+              std::string::npos)
+        return fail("download must be a plain file name");
+      out.download = value;
     } else if (name == "callback") {
       if (!IsCallbackName(value)) return fail("callback must be a JavaScript function name");
       out.callback = value;
@@ -470,8 +479,8 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
       return Error(400, "X-HTTP-Method-Override must be GET, PUT, PATCH or DELETE");
     method = override;
   }
-  if (!target.callback.empty() && method != "GET")
-    return Error(400, "callback is supported for GET only");
+  if ((!target.callback.empty() || !target.download.empty()) && method != "GET")
+    return Error(400, "callback and download are supported for GET only");
 
   std::shared_ptr<const Rules> rules;
   {
@@ -538,6 +547,9 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
     }
     r = answer(result);
     if (wantTag) r.headers.emplace_back("ETag", tag);
+    if (!target.download.empty())
+      r.headers.emplace_back("Content-Disposition",
+                             "attachment; filename=\"" + target.download + "\"");
     return r;
   }
 
