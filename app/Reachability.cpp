@@ -18,21 +18,19 @@ ReachabilityMonitor::ReachabilityMonitor(ReachabilityMode mode, std::chrono::mil
       break;
   }
   current_ = FromProbe(probe_ && probe_());
-  thread_ = std::thread([this] { Run(); });
+  thread_.Start("reachability monitor", [this](std::stop_token stop) { Run(stop); });
 }
 
-ReachabilityMonitor::~ReachabilityMonitor() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
+ReachabilityMonitor::~ReachabilityMonitor() { Stop(); }
 
-void ReachabilityMonitor::Run() {
+void ReachabilityMonitor::Stop() { thread_.Stop(STOP_BOUND); }
+
+void ReachabilityMonitor::Run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, interval_, [this] { return stop_; })) {
+  for (;;) {
+    // The stop request wakes the wait early.
+    wake_.wait_for(lock, stop, interval_, [] { return false; });
+    if (stop.stop_requested()) return;
     lock.unlock();
     const bool up = probe_ && probe_();
     current_ = FromProbe(up);

@@ -88,7 +88,7 @@ std::string FormatProgress(double progress) {
 
 DesktopClient::DesktopClient(DesktopConfig config) : config_(std::move(config)) {
   config_.playerName = Trim(config_.playerName);
-  thread_ = std::thread([this] { Worker(); });
+  thread_.Start("game-services worker", [this](std::stop_token) { Worker(); });
 }
 
 DesktopClient::~DesktopClient() {
@@ -97,7 +97,7 @@ DesktopClient::~DesktopClient() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  thread_.Stop(STOP_BOUND);
   if (db_) sqlite3_close(db_);
 }
 

@@ -5,24 +5,23 @@
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
+#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 #include "clients/rtdb/EmbeddedBackend.h"
 #include "clients/rtdb/RestBackend.h"
 #include "engine/Log.h"
-#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
 
 namespace rtdb {
 
 std::unique_ptr<Database> Open(const Config& config) {
   if (config.DatabaseUrl.empty()) {
-    return std::make_unique<Database>(MakeEmbeddedBackend(config.DataDir));
+    return std::make_unique<Database>(MakeEmbeddedBackend(config.DataDir, config.Executors));
   }
   RestOptions options;
   std::string error;
   if (!ParseDatabaseAddress(config.DatabaseUrl, options.address, &error)) {
     eng::Log::Error(error);
-    return std::make_unique<Database>(MakeFailedBackend(error));
+    return std::make_unique<Database>(MakeFailedBackend(error, config.Executors));
   }
   options.accessToken = config.AccessToken;
   options.limits.connectTimeoutMs = config.ConnectTimeoutMs;
@@ -32,6 +31,7 @@ std::unique_ptr<Database> Open(const Config& config) {
   options.limits.allowHttp = options.address.scheme == "http";
   options.reconnectMinMs = config.ReconnectMinMs;
   options.reconnectMaxMs = config.ReconnectMaxMs;
+  options.executors = config.Executors;
   return std::make_unique<Database>(MakeRestBackend(std::move(options)));
 }
 
@@ -52,11 +52,6 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 }
 
 namespace {
-
-std::shared_ptr<Executor> AppExecutor() {
-  static auto* executor = new std::shared_ptr<Executor>(std::make_shared<Executor>("rtdb-app"));
-  return *executor;
-}
 
 DependencyStatus Check(const Config& config, const std::string& url) {
   if (sqlite3_threadsafe() == 0) return DependencyStatus::UnavailableOther;
@@ -82,7 +77,7 @@ DependencyStatus Check(const Config& config, const std::string& url) {
 }  // namespace
 
 FirebaseApp& FirebaseApp::DefaultInstance() {
-  static FirebaseApp* app = new FirebaseApp();  // never destroyed: client threads may outlive main
+  static FirebaseApp* app = new FirebaseApp();  // never destroyed: see the header
   return *app;
 }
 
@@ -96,13 +91,18 @@ Task<DependencyStatus> FirebaseApp::CheckDependenciesAsync() {
   FirebaseApp& app = DefaultInstance();
   Config config;
   std::string url;
+  std::shared_ptr<Executor> executor;
   {
     std::lock_guard lock(app._Mutex);
     config = app._Config;
     url = app._DatabaseUrl.empty() ? config.DatabaseUrl : app._DatabaseUrl;
+    if (!app._Executor)
+      app._Executor = (config.Executors ? config.Executors : ThreadExecutors())("rtdb-app");
+    executor = app._Executor;
   }
-  Task<DependencyStatus> task(AppExecutor());
-  AppExecutor()->Post([task, config, url]() mutable { task.Complete(Check(config, url)); });
+  Task<DependencyStatus> task(executor);
+  if (!executor->Post([task, config, url]() mutable { task.Complete(Check(config, url)); }))
+    task.Fail("rtdb: the app has been shut down");
   return task;
 }
 
@@ -141,10 +141,16 @@ Database& FirebaseApp::GetDatabase() {
 
 void FirebaseApp::Shutdown() {
   std::unique_ptr<Database> closing;
+  std::shared_ptr<Executor> executor;
   {
     std::lock_guard lock(_Mutex);
     closing = std::move(_Database);
+    executor = std::move(_Executor);
   }
+  closing.reset();  // its threads are joined here
+  // A check still inside libcurl's or its TLS library's start-up cannot be cancelled; it gets the
+  // bound, and after it is logged, still its join: it must not run on into the exit handlers.
+  if (executor) executor->Close(EXECUTOR_CLOSE_BOUND);
 }
 
 }  // namespace rtdb

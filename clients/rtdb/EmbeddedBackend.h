@@ -1,6 +1,6 @@
 #pragma once
 // The embedded database: a client of the in-process store of a data folder. Its operations run in
-// order on its own worker thread; listeners and continuations run on its event thread.
+// order on its worker executor; listeners and continuations run on its event executor.
 #include <memory>
 #include <string>
 
@@ -9,6 +9,8 @@
 namespace rtdb {
 
 // A failed backend (MakeFailedBackend) when the folder cannot be used; the reason is logged.
-std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir);
+// `executors` makes its worker and event executors (empty: ThreadExecutors()).
+std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir,
+                                             ExecutorFactory executors = {});
 
 }  // namespace rtdb

@@ -42,7 +42,7 @@ struct Stream {
   QuerySpec query;
   EventSink sink;
   std::unique_ptr<HttpSession> session;
-  std::thread thread;
+  eng::OwnedThread thread;
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
@@ -52,8 +52,8 @@ class RestBackend : public Backend, public ConditionalStore {
  public:
   explicit RestBackend(RestOptions options)
       : _Options(std::move(options)),
-        _Events(std::make_shared<Executor>("rtdb-events")),
-        _Worker(std::make_shared<Executor>("rtdb-worker")),
+        _Events(Executors()("rtdb-events")),
+        _Worker(Executors()("rtdb-worker")),
         _Session(_Options.limits) {}
   ~RestBackend() override { Shutdown(); }
 
@@ -68,7 +68,8 @@ class RestBackend : public Backend, public ConditionalStore {
     if (_Closed) return 0;
     stream->id = _NextListener++;
     _Streams[stream->id] = stream;
-    stream->thread = std::thread([this, stream] { RunStream(*stream); });
+    stream->thread.Start("rtdb listener " + query.path.ToString(),
+                         [this, stream](std::stop_token) { RunStream(*stream); });
     return stream->id;
   }
 
@@ -172,26 +173,42 @@ class RestBackend : public Backend, public ConditionalStore {
       stream->wake.notify_all();
     }
     for (auto& [id, stream] : streams) StopStream(*stream);
-    worker->Stop();
-    if (!worker->IsCurrentThread()) worker.reset();
-    _Events->Stop();
+    // The request under way was cancelled above, so the worker's queue fails fast; then the
+    // events it posted are delivered and the event executor ends.
+    if (worker->IsCurrentThread()) {
+      worker->Stop();  // misuse (closed from its own callback): the executor hands its thread over
+    } else {
+      worker->Close(EXECUTOR_CLOSE_BOUND);
+    }
+    if (_Events->IsCurrentThread()) {
+      _Events->Stop();
+    } else {
+      _Events->Close(EXECUTOR_CLOSE_BOUND);
+    }
   }
 
  private:
   template <class T, class Fn>
   void Submit(Task<T> task, Fn fn) {
-    std::lock_guard lock(_Mutex);
-    if (_Closed) {
-      task.Fail(CLOSED);
-      return;
-    }
-    _Worker->Post([this, task, fn = std::move(fn)]() mutable {
-      if (_Session.IsCancelled()) {
-        task.Fail(CLOSED);
-        return;
+    bool posted = false;
+    {
+      std::lock_guard lock(_Mutex);
+      if (!_Closed) {
+        posted = _Worker->Post([this, task, fn = std::move(fn)]() mutable {
+          if (_Session.IsCancelled()) {
+            task.Fail(CLOSED);
+            return;
+          }
+          fn();
+        });
       }
-      fn();
-    });
+    }
+    // Outside the lock: a closed database runs the continuation here, and it may call back in.
+    if (!posted) task.Fail(CLOSED);
+  }
+
+  ExecutorFactory Executors() const {
+    return _Options.executors ? _Options.executors : ThreadExecutors();
   }
 
   std::string Url(const Path& path, const std::string& orderBy, bool silent = false) const {
@@ -340,7 +357,7 @@ class RestBackend : public Backend, public ConditionalStore {
       stream.wake.notify_all();
     }
     stream.session->Cancel();
-    if (stream.thread.joinable()) stream.thread.join();
+    stream.thread.Stop(EXECUTOR_CLOSE_BOUND);
   }
 
   RestOptions _Options;

@@ -17,6 +17,7 @@ struct RestOptions {
   HttpLimits limits;
   int reconnectMinMs = 250;
   int reconnectMaxMs = 30000;
+  ExecutorFactory executors = nullptr;  // its worker and event executors; empty: ThreadExecutors()
 };
 
 std::shared_ptr<Backend> MakeRestBackend(RestOptions options);
