@@ -1,12 +1,17 @@
 # Two commands on a fresh Debian 12 machine:
 #   make play   installs what is missing, builds the game and its assets, and opens the game window
-#   make test   installs what is missing, builds, runs every test, then again under ASan and UBSan
+#   make test   installs what is missing, builds, runs every test, then again under ASan and UBSan,
+#               and the tests of the code with threads under ThreadSanitizer
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+# The test programs of the code with threads (database clients and server, game-services client,
+# the app's start and quit): only these are built and run under ThreadSanitizer (label "threads").
+TSAN_TARGETS ?= rtdb_tests rtdb_rest_tests firebase_tests services_tests app_tests shutdown_tests
 ARGS ?=
 
-.PHONY: setup build play test test-normal test-sanitize bench clean
+.PHONY: setup build play test test-normal test-sanitize test-tsan bench clean
 
 setup:
 	bash scripts/setup
@@ -28,10 +33,18 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-test: test-normal test-sanitize
+# Needs the normal build's assets (the game under test reads them).
+test-tsan: build
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE_THREAD=ON -DVT_BUILD_BENCH=OFF -DVT_BUILD_ASSETS=OFF \
+	  -DVT_ASSET_DIR=$(CURDIR)/$(BUILD)/assets
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j $(JOBS) --timeout 600
+
+test: test-normal test-sanitize test-tsan
 
 bench: build
 	bash bench/run
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

@@ -64,22 +64,21 @@ bool OwnedThread::Stop(std::chrono::milliseconds bound) {
   if (!_Thread.joinable()) return true;
   assert(!IsCurrentThread() && "a thread cannot stop and join itself: stop it from its owner");
   _Thread.request_stop();
-  const bool inTime = WaitUntilFinished(_Done, _Name, std::chrono::steady_clock::now() + bound);
+  const bool inTime =
+      WaitUntilFinished(_Done, _Name, std::chrono::steady_clock::now() + bound, bound);
   _Thread.join();
   return inTime;
 }
 
 bool OwnedThread::WaitUntilFinished(const std::shared_ptr<void>& doneAny, const std::string& name,
-                                    std::chrono::steady_clock::time_point deadline) {
+                                    std::chrono::steady_clock::time_point deadline,
+                                    std::chrono::milliseconds bound) {
   auto* done = static_cast<Done*>(doneAny.get());
   if (!done) return true;
-  const auto start = std::chrono::steady_clock::now();
   std::unique_lock lock(done->mutex);
   if (done->cv.wait_until(lock, deadline, [&] { return done->finished; })) return true;
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count();
-  Log::Error("[threads] " + name + " did not stop within " +
-             std::to_string(std::max<long long>(waited, 0)) + " ms; waiting for it to end");
+  Log::Error("[threads] " + name + " did not stop within " + std::to_string(bound.count()) +
+             " ms; waiting for it to end");
   return false;
 }
 
@@ -92,7 +91,7 @@ void JoinLeftoverThreads(std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   for (Leftover& t : threads) {
     t.thread.request_stop();
-    OwnedThread::WaitUntilFinished(t.done, t.name, deadline);
+    OwnedThread::WaitUntilFinished(t.done, t.name, deadline, bound);
     t.thread.join();
   }
 }

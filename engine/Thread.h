@@ -40,9 +40,10 @@ class OwnedThread {
 
  private:
   friend void JoinLeftoverThreads(std::chrono::milliseconds bound);
-  // Waits until the body has returned or `deadline`; an overrun is logged by name.
+  // Waits until the body has returned or `deadline`; an overrun is logged by name and `bound`.
   static bool WaitUntilFinished(const std::shared_ptr<void>& done, const std::string& name,
-                                std::chrono::steady_clock::time_point deadline);
+                                std::chrono::steady_clock::time_point deadline,
+                                std::chrono::milliseconds bound);
   struct Done {
     std::mutex mutex;
     std::condition_variable cv;
