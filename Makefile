@@ -1,7 +1,8 @@
-# Two commands on a fresh Debian 12 machine:
-#   make play   installs what is missing, builds the game and its assets, and opens the game window
-#   make test   installs what is missing, builds, runs every test, then again under ASan and UBSan,
-#               and the tests of the code with threads under ThreadSanitizer
+# Shortcuts; on a fresh machine (no make yet) use the scripts they stand for:
+#   make play   = scripts/play $(ARGS): installs what is missing, builds, opens the game window
+#   make test   = scripts/test: installs what is missing, builds with warnings as errors and runs
+#                 every test, then again under ASan and UBSan, and the tests of the code with
+#                 threads under ThreadSanitizer (test-tsan)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -10,24 +11,29 @@ TSAN_BUILD ?= build-tsan
 # the app's start and quit): only these are built and run under ThreadSanitizer (label "threads").
 TSAN_TARGETS ?= rtdb_tests rtdb_rest_tests firebase_tests services_tests app_tests shutdown_tests
 ARGS ?=
+# Warnings as errors: left as configured for a plain build (VT_WERROR is off by default), on for
+# every test stage (a target-specific value, inherited by the stages' prerequisites).
+WERROR ?=
+export JOBS BUILD
 
-.PHONY: setup build play test test-normal test-sanitize test-tsan bench clean
+.PHONY: setup build play test test-normal test-sanitize test-tsan bench check-builds clean
 
 setup:
 	bash scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(WERROR),-DVT_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	./$(BUILD)/app/tazuline $(ARGS)
+play:
+	scripts/play $(ARGS)
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 test-sanitize: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BUILD_BENCH=OFF -DVT_BUILD_ASSETS=OFF \
+	  $(if $(WERROR),-DVT_WERROR=$(WERROR)) \
 	  -DVT_ASSET_DIR=$(CURDIR)/$(BUILD)/assets
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -36,15 +42,20 @@ test-sanitize: setup
 # Needs the normal build's assets (the game under test reads them).
 test-tsan: build
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE_THREAD=ON -DVT_BUILD_BENCH=OFF -DVT_BUILD_ASSETS=OFF \
+	  $(if $(WERROR),-DVT_WERROR=$(WERROR)) \
 	  -DVT_ASSET_DIR=$(CURDIR)/$(BUILD)/assets
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j $(JOBS) --timeout 600
 
+test test-normal test-sanitize test-tsan: WERROR = ON
 test: test-normal test-sanitize test-tsan
 
 bench: build
 	bash bench/run
 
+check-builds:
+	scripts/check-builds
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-check-*

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "game/ads/AdsManager.h"
+#include "game/localisation/GameText.h"
 #include "game/screens/UICredits.h"
 #include "game/screens/UIDemoAd.h"
 #include "game/services/FirebaseManager.h"
@@ -59,9 +60,9 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
   gs::DesktopConfig gsConfig;
   gsConfig.dataDir = dataDir;
   gsConfig.playerName = s.playerName;
-  for (const auto& id : GPGSIds::All())
+  for (const auto& id : GPGSIds::ShownOrder())
     (id.leaderboard ? gsConfig.leaderboards : gsConfig.achievements)
-        .push_back({*id.value, id.title});
+        .push_back({*id.value, GameText::English(id.textKey)});
   gsConfig.presenter = GPGSManager::ScreenPresenter();
   gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));
 

@@ -1,16 +1,26 @@
 #pragma once
-// What the machine offers besides pixels and sound: opening links, quitting, reachability.
+// What the machine offers besides pixels and sound: opening links, sharing a text, quitting,
+// reachability.
 #include <string>
 
 namespace eng {
 
 enum class Reachability { NotReachable, ViaCarrier, ViaLocalNetwork };
 
+// How a shared text left the game: put on the clipboard, handed to the system's share sheet, or
+// not at all (nothing could take it; the backend has logged why).
+enum class ShareResult { Failed, Copied, Shared };
+
 class IPlatform {
  public:
   virtual ~IPlatform() = default;
-  // Hands an http or https link to the system (the World has already checked the scheme).
-  virtual void OpenURL(const std::string& url) = 0;
+  // Hands an http or https link to the system (the World has already checked the scheme). False
+  // when the system has no handler that could take it. A handler that fails later is reported
+  // through World::LinkFailed.
+  virtual bool OpenURL(const std::string& url) = 0;
+  // Shares a short UTF-8 text (desktop: the clipboard; a browser: the share sheet, else the
+  // clipboard).
+  virtual ShareResult ShareText(const std::string& text) = 0;
   virtual void Quit() = 0;
   virtual Reachability GetReachability() = 0;
 };

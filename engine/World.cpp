@@ -171,7 +171,8 @@ void World::StartSequence(Component* owner, Sequence sequence) {
   assert(owner && "StartSequence needs the component that owns the sequence");
   Running r{Handle<Component>(owner), owner, std::make_unique<Sequence>(std::move(sequence))};
   sequences_.push_back(std::move(r));
-  // The leading steps run at once; the rest follows in later frames.
+  // The leading steps run at once; the rest follows in later frames. A leading tween shows its
+  // first pose at once.
   size_t index = sequences_.size() - 1;
   Sequence* seq = sequences_[index].sequence.get();
   Handle<Component> h(owner);
@@ -179,6 +180,10 @@ void World::StartSequence(Component* owner, Sequence sequence) {
     auto& step = seq->steps_[seq->next_];
     if (!step.run) {
       seq->resumeAt_ = time_ + step.wait;
+      if (step.tween) {
+        auto tween = step.tween;
+        tween(0.0f);
+      }
       break;
     }
     ++seq->next_;
@@ -199,22 +204,33 @@ void World::RunSequences() {
     Handle<Component> owner = sequences_[i].owner;
     Sequence* seq = sequences_[i].sequence.get();
     if (!owner || !owner->GetObject().ShownInHierarchy()) continue;
+    // Waits and tweens are timed from the moment the step before them ended.
+    auto arm = [this](Sequence* s) {
+      if (s->next_ < s->steps_.size() && !s->steps_[s->next_].run)
+        s->resumeAt_ = time_ + s->steps_[s->next_].wait;
+    };
     while (seq->next_ < seq->steps_.size() && owner) {
       auto& step = seq->steps_[seq->next_];
       if (!step.run) {
-        if (time_ + 1e-4f < seq->resumeAt_) break;
+        const bool done = time_ + 1e-4f >= seq->resumeAt_;
+        if (step.tween) {
+          const float k = done || step.wait <= 0
+                              ? 1.0f
+                              : std::clamp(1.0f - (seq->resumeAt_ - time_) / step.wait, 0.0f, 1.0f);
+          auto tween = step.tween;  // the step may start further sequences, which can move steps_
+          tween(k);
+          seq = sequences_[i].sequence.get();
+        }
+        if (!done) break;
         ++seq->next_;
-        // Arm the next wait relative to the moment this one ended.
-        if (seq->next_ < seq->steps_.size() && !seq->steps_[seq->next_].run)
-          seq->resumeAt_ = time_ + seq->steps_[seq->next_].wait;
+        arm(seq);
         continue;
       }
       ++seq->next_;
       auto run = step.run;
       run();
       seq = sequences_[i].sequence.get();
-      if (seq->next_ < seq->steps_.size() && !seq->steps_[seq->next_].run)
-        seq->resumeAt_ = time_ + seq->steps_[seq->next_].wait;
+      arm(seq);
     }
   }
   std::erase_if(sequences_, [](const Running& r) {
@@ -312,8 +328,33 @@ bool World::OpenURL(const std::string& url) {
     return false;
   }
   Log::Info("[platform] opening " + url);
-  backend_.Platform().OpenURL(url);
-  return true;
+  if (backend_.Platform().OpenURL(url)) return true;
+  LinkFailed(url);
+  return false;
+}
+
+void World::LinkFailed(const std::string& url) {
+  Log::Error("[platform] no program could open " + Printable(url));
+  if (linkFailed_) {
+    auto handler = linkFailed_;  // the handler may replace itself
+    handler(url);
+  }
+}
+
+ShareResult World::ShareText(const std::string& text) {
+  const ShareResult r = backend_.Platform().ShareText(text);
+  switch (r) {
+    case ShareResult::Copied:
+      Log::Info("[platform] shared text copied to the clipboard");
+      break;
+    case ShareResult::Shared:
+      Log::Info("[platform] shared text handed to the share sheet");
+      break;
+    case ShareResult::Failed:
+      Log::Error("[platform] the text could not be shared");
+      break;
+  }
+  return r;
 }
 
 int World::RandomRange(int min, int max) {

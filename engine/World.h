@@ -96,8 +96,18 @@ class World {
   void Post(std::function<void()> fn);
 
   // --- Platform ------------------------------------------------------------------------------
-  // Opens http and https links through the backend; anything else is refused and logged.
+  // Opens http and https links through the backend; anything else is refused and logged. A link
+  // the system has no handler for is logged and goes to the link-failure handler (false).
   bool OpenURL(const std::string& url);
+  // A link handed to the system could not be opened after all (backends call this when the
+  // handler reports failure later). Logged, then passed to the link-failure handler.
+  void LinkFailed(const std::string& url);
+  // Who hears of links that could not be opened (main thread); empty: they are only logged.
+  void SetLinkFailureHandler(std::function<void(const std::string& url)> handler) {
+    linkFailed_ = std::move(handler);
+  }
+  // Shares a short text through the backend (the clipboard or a share sheet); logged.
+  ShareResult ShareText(const std::string& text);
   Reachability GetReachability() { return backend_.Platform().GetReachability(); }
 
   // --- Drawing -------------------------------------------------------------------------------
@@ -155,6 +165,7 @@ class World {
   std::vector<Vec2> pendingPresses_;
   std::vector<Key> pendingKeys_;
   std::array<bool, static_cast<int>(Key::Count)> keysDown_{};
+  std::function<void(const std::string&)> linkFailed_;
   std::mutex postMutex_;
   std::deque<std::function<void()>> posted_;
 };

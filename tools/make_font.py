@@ -26,17 +26,21 @@ except ImportError:
 
 ROUNDED = os.path.join(NODE_MODULES, "@fontsource/m-plus-rounded-1c")
 ROUNDED_WEIGHT = "700"
-THAI = "/usr/share/fonts/truetype/noto/NotoLoopedThai-Bold.ttf"
+# Noto Sans Thai places a tone mark above an upper vowel (ตั้ง, เพื่อน) through its mark-to-mark
+# positioning; the looped face drops or overlaps such marks under HarfBuzz.
+THAI = "/usr/share/fonts/truetype/noto/NotoSansThai-Bold.ttf"
 
 LATIN_KANA_FILE = "MPLUSRounded1c-Bold-subset.ttf"
-THAI_FILE = "NotoLoopedThai-Bold-subset.ttf"
+THAI_FILE = "NotoSansThai-Bold-subset.ttf"
 
-# What any screen may show: printable ASCII, Latin-1, all kana with the long mark and the small
+# What any screen may show: printable ASCII, Latin-1, the macron vowels, all kana with the long mark and the small
 # letters, CJK punctuation, full-width ! and ?, and a few typographic marks.
 LATIN_KANA = (set(range(0x20, 0x7F)) | set(range(0xA0, 0x100)) | set(range(0x3041, 0x3097))
               | set(range(0x3099, 0x30A0)) | set(range(0x30A1, 0x3100))
               | {0x3000, 0x3001, 0x3002, 0x300C, 0x300D, 0x301C, 0xFF01, 0xFF1F, 0xFF5E,
-                 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2013, 0x2014, 0x20AC})
+                 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2013, 0x2014, 0x20AC}
+              # the vowels with a macron of romaji readings (Hepburn long vowels)
+              | {0x0100, 0x0101, 0x0112, 0x0113, 0x012A, 0x012B, 0x014C, 0x014D, 0x016A, 0x016B})
 THAI_RANGE = set(range(0x0E01, 0x0E3B)) | set(range(0x0E3F, 0x0E5C))
 # Latin-1 has no glyph to draw for these; a label never holds them.
 UNDRAWN = {0xA0, 0xAD, 0x3000}
@@ -129,6 +133,10 @@ def main():
     subset(THAI, os.path.join(out_dir, THAI_FILE), thai_need | set(range(0x20, 0x7F)))
     chain = [LATIN_KANA_FILE, THAI_FILE]
     write_atomic(os.path.join(out_dir, "chain.txt"), "\n".join(chain) + "\n")
+    # A face of an earlier chain left in the folder would still be packaged; only the chain stays.
+    for name in os.listdir(out_dir):
+        if name.endswith(".ttf") and name not in chain:
+            os.remove(os.path.join(out_dir, name))
 
     covered = set()
     for face in chain:

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "clients/rtdb/Url.h"
-#include "clients/rtdb/server/Server.h"
 #include "engine/Log.h"
+#include "server/Server.h"
 
 namespace {
 

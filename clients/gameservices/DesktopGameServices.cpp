@@ -22,22 +22,6 @@ const char* const SCHEMA =
     "CREATE TABLE IF NOT EXISTS scores(player_id TEXT NOT NULL, leaderboard_id TEXT NOT NULL,"
     " best INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(player_id, leaderboard_id));";
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-// A fresh player id: 20 hexadecimal digits from the system's random source.
-std::string NewPlayerId() {
-  std::random_device rd;
-  std::string id;
-  static const char* const HEX = "0123456789abcdef";
-  for (int i = 0; i < 20; ++i) id += HEX[rd() & 0x0F];
-  return id;
-}
-
 // One prepared statement, finalised on scope exit.
 class Statement {
  public:
@@ -78,16 +62,10 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string FormatProgress(double progress) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f%%", progress);
-  return buf;
-}
-
 }  // namespace
 
 DesktopClient::DesktopClient(DesktopConfig config) : config_(std::move(config)) {
-  config_.playerName = Trim(config_.playerName);
+  config_.playerName = TrimName(config_.playerName);
   thread_.Start("game-services worker", [this](std::stop_token) { Worker(); });
 }
 
@@ -99,15 +77,6 @@ DesktopClient::~DesktopClient() {
   wake_.notify_all();
   thread_.Stop(STOP_BOUND);
   if (db_) sqlite3_close(db_);
-}
-
-bool DesktopClient::ValidPlayerName(const std::string& name) {
-  std::string t = Trim(name);
-  if (t.empty() || t.size() > 64) return false;
-  return std::none_of(t.begin(), t.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
 }
 
 void DesktopClient::Enqueue(std::function<void()> job) {
@@ -311,12 +280,9 @@ void DesktopClient::ReportScore(int64_t score, const std::string& leaderboardId,
 }
 
 Screen DesktopClient::BuildAchievements() {
-  Screen s{Screen::Kind::Achievements, "Achievements", "", {}};
   std::string player = UserId();
-  std::map<std::string, std::pair<double, bool>> kept;  // id -> progress, unlocked
-  if (player.empty()) {
-    s.note = "Not signed in. Set a player name in the settings to keep achievements.";
-  } else if (OpenDatabase()) {
+  std::map<std::string, AchievementRecord> kept;
+  if (!player.empty() && OpenDatabase()) {
     Statement q(
         db_,
         "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE player_id = ?1"
@@ -324,44 +290,20 @@ Screen DesktopClient::BuildAchievements() {
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) kept[q.Text(0)] = {q.Real(1), !q.IsNull(2)};
   }
-  auto row = [](const std::string& title, double progress, bool unlocked) {
-    std::string detail = unlocked ? "Unlocked" : progress > 0 ? FormatProgress(progress) : "Locked";
-    return ScreenRow{title, detail, unlocked};
-  };
-  for (const auto& entry : config_.achievements) {
-    auto it = kept.find(entry.id);
-    s.rows.push_back(it == kept.end() ? row(entry.title, 0, false)
-                                      : row(entry.title, it->second.first, it->second.second));
-    if (it != kept.end()) kept.erase(it);
-  }
-  for (const auto& [id, value] : kept) s.rows.push_back(row(id, value.first, value.second));
-  return s;
+  return AchievementsScreen(config_.achievements, !player.empty(), std::move(kept));
 }
 
 Screen DesktopClient::BuildLeaderboards() {
-  Screen s{Screen::Kind::Leaderboards, "Leaderboards", "", {}};
   std::string player = UserId();
   std::map<std::string, int64_t> best;
-  if (player.empty()) {
-    s.note = "Not signed in. Set a player name in the settings to keep scores.";
-  } else if (OpenDatabase()) {
+  if (!player.empty() && OpenDatabase()) {
     Statement q(
         db_,
         "SELECT leaderboard_id, best FROM scores WHERE player_id = ?1 ORDER BY leaderboard_id");
     q.Bind(1, player);
     while (q.Step() == SQLITE_ROW) best[q.Text(0)] = q.Int(1);
   }
-  auto row = [](const std::string& title, const int64_t* score) {
-    return ScreenRow{title, score ? "Best " + std::to_string(*score) : "No score yet",
-                     score != nullptr};
-  };
-  for (const auto& entry : config_.leaderboards) {
-    auto it = best.find(entry.id);
-    s.rows.push_back(row(entry.title, it == best.end() ? nullptr : &it->second));
-    if (it != best.end()) best.erase(it);
-  }
-  for (const auto& [id, score] : best) s.rows.push_back(row(id, &score));
-  return s;
+  return LeaderboardsScreen(config_.leaderboards, !player.empty(), std::move(best));
 }
 
 void DesktopClient::ShowAchievementsUI() {

@@ -16,21 +16,18 @@
 #include <vector>
 
 #include "clients/gameservices/GameServices.h"
+#include "clients/gameservices/Records.h"
 #include "engine/Thread.h"
 
 struct sqlite3;
 
 namespace gs {
 
-struct CatalogueEntry {
-  std::string id;
-  std::string title;
-};
-
 struct DesktopConfig {
   std::string dataDir;
   std::string playerName;  // trimmed; empty: sign-in fails
-  // What the screens list, in this order; reports for other ids are still kept.
+  // What the screens list, in this order (achievements: the unlocked ones first, each part in
+  // this order); reports for other ids are still kept.
   std::vector<CatalogueEntry> achievements;
   std::vector<CatalogueEntry> leaderboards;
   Presenter presenter;
@@ -62,7 +59,7 @@ class DesktopClient : public IClient {
   void Flush();
 
   // A player name the client accepts: 1 to 64 bytes of printable UTF-8 after trimming.
-  static bool ValidPlayerName(const std::string& name);
+  static bool ValidPlayerName(const std::string& name) { return gs::ValidPlayerName(name); }
 
  private:
   void Enqueue(std::function<void()> job);

@@ -23,14 +23,20 @@ void UnavailableClient::ReportScore(int64_t, const std::string&, std::function<v
 
 void UnavailableClient::ShowAchievementsUI() {
   if (presenter_)
-    presenter_(
-        {Screen::Kind::Achievements, "Achievements", "Game services are not available.", {}});
+    presenter_({Screen::Kind::Achievements,
+                "Achievements",
+                "Game services are not available.",
+                {},
+                Screen::Note::Unavailable});
 }
 
 void UnavailableClient::ShowLeaderboardUI() {
   if (presenter_)
-    presenter_(
-        {Screen::Kind::Leaderboards, "Leaderboards", "Game services are not available.", {}});
+    presenter_({Screen::Kind::Leaderboards,
+                "Leaderboards",
+                "Game services are not available.",
+                {},
+                Screen::Note::Unavailable});
 }
 
 namespace {

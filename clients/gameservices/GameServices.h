@@ -14,16 +14,25 @@
 namespace gs {
 
 // What a "show" call asks the game to put on screen.
+// Each row carries readable English texts and, for a game that shows them in its own language,
+// what they say: the entry's id, its status and its number.
 struct ScreenRow {
+  enum class Status { Unlocked, InProgress, Locked, Best, NoScore };
   std::string title;   // achievement or leaderboard name
   std::string detail;  // "Unlocked", "Locked", "Best 42", ...
   bool achieved = false;
+  std::string id;  // the achievement or leaderboard id
+  Status status = Status::Locked;
+  double progress = 0;  // InProgress: percent
+  int64_t best = 0;     // Best: the best score
 };
 struct Screen {
   enum class Kind { Achievements, Leaderboards } kind = Kind::Achievements;
   std::string title;
   std::string note;  // e.g. why nothing is listed; empty when the rows say it all
   std::vector<ScreenRow> rows;
+  // What `note` says, for a game that words it itself.
+  enum class Note { None, NotSignedIn, Unavailable } noteKind = Note::None;
 };
 
 class IClient {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "clients/rtdb/Path.h"
 #include "clients/rtdb/Snapshot.h"
 #include "clients/rtdb/Task.h"
+#include "rtdb/Path.h"
 
 namespace rtdb {
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <mutex>
 
-#include "clients/rtdb/EmbeddedStore.h"
 #include "clients/rtdb/Transaction.h"
-#include "clients/rtdb/Tree.h"
 #include "engine/Log.h"
+#include "rtdb/EmbeddedStore.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 namespace {

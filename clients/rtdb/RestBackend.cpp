@@ -8,8 +8,8 @@
 
 #include "clients/rtdb/Sse.h"
 #include "clients/rtdb/Transaction.h"
-#include "clients/rtdb/Tree.h"
 #include "engine/Log.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 namespace {

@@ -1,7 +1,7 @@
 #include "clients/rtdb/Snapshot.h"
 
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Tree.h"
+#include "rtdb/Path.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 

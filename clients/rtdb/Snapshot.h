@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "clients/rtdb/Value.h"
+#include "rtdb/Value.h"
 
 namespace rtdb {
 

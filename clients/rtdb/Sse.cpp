@@ -1,6 +1,6 @@
 #include "clients/rtdb/Sse.h"
 
-#include "clients/rtdb/Tree.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 

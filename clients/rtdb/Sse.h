@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Value.h"
+#include "rtdb/Path.h"
+#include "rtdb/Value.h"
 
 namespace rtdb {
 

@@ -3,20 +3,14 @@
 // step, write only if the tag still matches, and on a conflict go again with the newer value.
 #include <string>
 
-#include "clients/rtdb/Path.h"
 #include "clients/rtdb/Snapshot.h"
 #include "clients/rtdb/Task.h"
+#include "rtdb/Path.h"
+#include "rtdb/TaggedValue.h"
 
 namespace rtdb {
 
 constexpr int MAX_TRANSACTION_ATTEMPTS = 25;
-
-struct TaggedValue {
-  Value value;  // stored form
-  std::string tag;
-};
-
-enum class WriteOutcome { Committed, Conflict, Failed };
 
 // The conditional store a transaction runs against.
 class ConditionalStore {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "clients/rtdb/Path.h"
+#include "rtdb/Path.h"
 
 namespace rtdb {
 

@@ -5,7 +5,9 @@
 
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
 #include "game/localisation/KeyLanguage.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/state/Game.h"
 
@@ -14,8 +16,6 @@ std::string& Credits() {
   static std::string text;
   return text;
 }
-const char* const FALLBACK =
-    "The credits of the pictures, sounds and fonts are listed in CREDITS.md.";
 }  // namespace
 
 void UICredits::SetCreditsText(std::string text) { Credits() = std::move(text); }
@@ -61,7 +61,7 @@ void UICredits::Start() {
   SetLanguage();
   if (eng::Label* label = _TxtCredits.Get()) {
     const std::string& credits = CreditsText();
-    label->text = credits.empty() ? FALLBACK : PlainText(credits);
+    label->text = credits.empty() ? GameText::Get(KeyText::CREDITS_MISSING) : PlainText(credits);
     eng::Object& o = label->GetObject();
     const float viewH = o.Parent() ? o.Parent()->Size().y : 0;
     o.rect.size.y = std::max(

@@ -1,9 +1,14 @@
 #include "game/screens/UIGameServicesOverlay.h"
 
+#include <cmath>
+
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
+#include "game/services/GPGSIds.h"
 #include "game/templates/Style.h"
 
 eng::Object* UIGameServicesOverlay::Show(const gs::Screen& screen) {
@@ -16,26 +21,76 @@ eng::Object* UIGameServicesOverlay::Show(const gs::Screen& screen) {
   return panel;
 }
 
+std::string UIGameServicesOverlay::TitleOf(const gs::Screen& screen) {
+  return GameText::Get(screen.kind == gs::Screen::Kind::Leaderboards ? KeyText::GS_LEADERBOARDS
+                                                                     : KeyText::GS_ACHIEVEMENTS);
+}
+
+std::string UIGameServicesOverlay::NoteOf(const gs::Screen& screen) {
+  switch (screen.noteKind) {
+    case gs::Screen::Note::None:
+      return screen.note;
+    case gs::Screen::Note::Unavailable:
+      return GameText::Get(KeyText::GS_UNAVAILABLE);
+    case gs::Screen::Note::NotSignedIn:
+      return GameText::Get(screen.kind == gs::Screen::Kind::Leaderboards
+                               ? KeyText::GS_NOT_SIGNED_IN_SCORES
+                               : KeyText::GS_NOT_SIGNED_IN_ACHIEVEMENTS);
+  }
+  return screen.note;
+}
+
+std::string UIGameServicesOverlay::RowTitle(const gs::ScreenRow& row) {
+  const std::string key = GPGSIds::TextKeyOf(row.id);
+  return key.empty() ? row.title : GameText::Get(key);
+}
+
+std::string UIGameServicesOverlay::RowDetail(const gs::ScreenRow& row) {
+  using Status = gs::ScreenRow::Status;
+  switch (row.status) {
+    case Status::Unlocked:
+      return GameText::Get(KeyText::GS_UNLOCKED);
+    case Status::Locked:
+      return GameText::Get(KeyText::GS_LOCKED);
+    case Status::InProgress:
+      return GameText::Format(KeyText::GS_PROGRESS,
+                              {std::to_string(static_cast<int>(std::lround(row.progress)))});
+    case Status::Best:
+      return GameText::Format(KeyText::GS_BEST, {std::to_string(row.best)});
+    case Status::NoScore:
+      return GameText::Get(KeyText::GS_NO_SCORE);
+  }
+  return row.detail;
+}
+
 void UIGameServicesOverlay::Fill(const gs::Screen& screen) {
-  if (_TxtTitle) _TxtTitle->text = screen.title;
+  if (_TxtTitle) GameText::ApplyText(TitleOf(screen), _TxtTitle.Get());
   if (_TxtNote) {
-    _TxtNote->text = screen.note;
-    _TxtNote->GetObject().SetShown(!screen.note.empty());
+    GameText::ApplyText(NoteOf(screen), _TxtNote.Get());
+    _TxtNote->GetObject().SetShown(!_TxtNote->text.empty());
   }
   eng::Object* rows = _Rows.Get();
   if (!rows) return;
   const bool board = screen.kind == gs::Screen::Kind::Leaderboards;
+  // Each row: its icon, then the name over the status, both left-aligned and as wide as the row
+  // allows, so a long name or a long status in either language stays on the card.
   for (const gs::ScreenRow& r : screen.rows) {
     eng::Object* row = rows->AddChild("Row");
-    row->rect.size = {540, 64};
-    style::Fill(row, style::SLOT, 18)->raycastTarget = false;
+    row->rect.size = {ROW_WIDTH, ROW_HEIGHT};
+    style::Fill(row, r.achieved ? style::SLOT : style::Darker(style::SLOT, 0.04f), 18)
+        ->raycastTarget = false;
     const char* icon = board ? "UI/medal" : r.achieved ? "UI/check" : "UI/cross";
-    style::Icon(row, "Icon", icon, {-236, 0}, {44, 44});
-    auto* title = style::Text(row, "TxtTitle", r.title, 26, style::TEXT, {-20, 0}, {380, 64});
+    style::Icon(row, "Icon", icon, {-ROW_WIDTH / 2 + 40, 0}, {44, 44});
+    const float textX = 36, textW = ROW_WIDTH - 110;
+    auto* title = style::Text(row, "TxtTitle", "", 25, style::TEXT, {textX, -15}, {textW, 36});
+    GameText::ApplyText(RowTitle(r), title);
     title->hAlign = eng::HAlign::Left;
-    auto* detail = style::Text(row, "TxtDetail", r.detail, 26,
-                               r.achieved ? style::GREEN : style::TEXT, {200, 0}, {130, 64});
-    detail->hAlign = eng::HAlign::Right;
+    title->wrap = false;
+    auto* detail = style::Text(row, "TxtDetail", "", 22, r.achieved ? style::GREEN : style::TEXT,
+                               {textX, 19}, {textW, 32});
+    GameText::ApplyText(RowDetail(r), detail);
+    detail->hAlign = eng::HAlign::Left;
+    detail->wrap = false;
     detail->bold = true;
   }
 }

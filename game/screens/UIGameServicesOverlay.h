@@ -13,7 +13,13 @@ class UIGameServicesOverlay : public eng::Component {
 
   void Update() override;
   void OnClickCloseMenu();
+  // Lists the screen in the saved language: the title, the note and each row's name and status
+  // are the game's own texts; a row the game does not know keeps the client's name for it.
   void Fill(const gs::Screen& screen);
+  static std::string TitleOf(const gs::Screen& screen);
+  static std::string NoteOf(const gs::Screen& screen);
+  static std::string RowTitle(const gs::ScreenRow& row);
+  static std::string RowDetail(const gs::ScreenRow& row);
 
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Label> _TxtNote;
@@ -22,4 +28,6 @@ class UIGameServicesOverlay : public eng::Component {
 
   inline static const std::string PREFAB_PATH = "Prefabs/GameServicesOverlay";
   inline static const std::string PREFAB_NAME = "GameServicesOverlay";
+  static constexpr float ROW_WIDTH = 540;
+  static constexpr float ROW_HEIGHT = 78;
 };

@@ -21,9 +21,14 @@ class GPGSIds {
   struct Named {
     const char* name;  // the constant's name, also the settings key
     std::string* value;
-    const char* title;  // what the desktop screens call it
+    const char* textKey;  // its name on the desktop screens, a key of the game's text table
     bool leaderboard;
   };
   // The eight, in declaration order.
   static std::vector<Named> All();
+  // The same eight in the order the desktop achievements screen lists them: the levels from the
+  // lowest, then the hints from the cheapest, then the leaderboard.
+  static std::vector<Named> ShownOrder();
+  // The text key of an id's entry; empty for an id that is none of the eight.
+  static std::string TextKeyOf(const std::string& id);
 };

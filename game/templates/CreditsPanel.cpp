@@ -2,6 +2,8 @@
 // viewport and scrolls with the two buttons below it.
 #include "engine/Templates.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UICredits.h"
 #include "game/state/Const.h"
@@ -34,10 +36,13 @@ void RegisterCreditsPanel() {
     label->vAlign = eng::VAlign::Top;
 
     Object* up = style::CaptionButton(card, "BtnScrollUp", {-130, 458}, {230, 84}, style::SECONDARY,
-                                      "TxtUp", "Up", "", 36);
+                                      "TxtUp", "", "", 36);
+    GameText::Apply(KeyText::CREDITS_UP, up->FindDescendant("TxtUp")->GetComponent<eng::Label>());
     up->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollUp);
     Object* down = style::CaptionButton(card, "BtnScrollDown", {130, 458}, {230, 84},
-                                        style::SECONDARY, "TxtDown", "Down", "", 36);
+                                        style::SECONDARY, "TxtDown", "", "", 36);
+    GameText::Apply(KeyText::CREDITS_DOWN,
+                    down->FindDescendant("TxtDown")->GetComponent<eng::Label>());
     down->GetComponent<eng::Button>()->Bind(credits, &UICredits::OnClickScrollDown);
 
     credits->_TxtTitle = title;

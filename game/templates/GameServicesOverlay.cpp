@@ -12,13 +12,13 @@ using eng::Object;
 
 void RegisterGameServicesOverlay() {
   eng::Templates::Register(UIGameServicesOverlay::PREFAB_PATH, [](eng::World& w) {
-    auto [root, overlay, body, anim, card, title] =
-        style::MakePanel<UIGameServicesOverlay>(w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
+    auto [root, overlay, body, anim, card, title] = style::MakePanel<UIGameServicesOverlay>(
+        w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
     auto* note = style::Text(card, "TxtNote", "", 28, style::TEXT, {0, -320}, {560, 100});
 
     Object* rows = style::Node(card, "Rows", {0, 80}, {560, 700});
     auto* grid = rows->AddComponent<eng::GridLayout>();
-    grid->cellSize = {540, 64};
+    grid->cellSize = {UIGameServicesOverlay::ROW_WIDTH, UIGameServicesOverlay::ROW_HEIGHT};
     grid->spacing = {0, 12};
     grid->constraint = eng::GridLayout::Constraint::FixedColumnCount;
     grid->constraintCount = 1;

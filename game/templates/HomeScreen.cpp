@@ -5,6 +5,8 @@
 #include "engine/World.h"
 #include "game/ads/AdsManager.h"
 #include "game/audio/BGM.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/UIHomeScene.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
@@ -20,18 +22,19 @@ namespace {
 
 constexpr float ROUND_SIZE = 124;
 
-// A round icon button with its short caption underneath (a template text, the same in every
-// language). Without `icon` the "more apps" glyph is drawn instead of a picture.
+// A round icon button with its short caption underneath (the game's own text under
+// `captionKey`, in the saved language). Without `icon` the "more apps" glyph is drawn instead of
+// a picture.
 Object* RoundButton(Object* parent, const std::string& name, const std::string& icon,
-                    const std::string& caption, Vec2 pos, eng::Color color, UIHomeScene* home,
+                    const std::string& captionKey, Vec2 pos, eng::Color color, UIHomeScene* home,
                     void (UIHomeScene::*handler)()) {
   Object* b = style::ButtonBox(parent, name, pos, {ROUND_SIZE, ROUND_SIZE}, color, ROUND_SIZE / 2);
   if (icon.empty())
     style::AppsGlyph(b, "Icon", {0, 0}, 70, style::TEXT_LIGHT);
   else
     style::Icon(b, "Icon", icon, {0, 0}, {76, 76});
-  auto* label =
-      style::Text(b, "Caption", caption, 25, style::TEXT, {0, ROUND_SIZE / 2 + 30}, {164, 40});
+  auto* label = style::Text(b, "Caption", "", 25, style::TEXT, {0, ROUND_SIZE / 2 + 30}, {164, 40});
+  GameText::Apply(captionKey, label);
   label->bold = true;
   label->wrap = false;
   b->GetComponent<eng::Button>()->Bind(home, handler);
@@ -61,26 +64,28 @@ void RegisterHomeScreen() {
     home->_TxtTitle2 = title2;
 
     Object* play = style::CaptionButton(root, "BtnPlay", {0, 0}, {460, 136}, style::GREEN,
-                                        "TxtPlay", "PLAY", "UI/play", 60);
+                                        "TxtPlay", "", "UI/play", 60);
+    GameText::Apply(KeyText::HOME_PLAY,
+                    play->FindDescendant("TxtPlay")->GetComponent<eng::Label>());
     play->GetComponent<eng::Button>()->Bind(home, &UIHomeScene::OnClickPlay);
 
     const float xs[] = {-255, -85, 85, 255};
     const float row1 = 178, row2 = 388;
-    RoundButton(root, "BtnSettings", "UI/settings", "Settings", {xs[0], row1}, style::SECONDARY,
-                home, &UIHomeScene::OnClickSettings);
-    RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", "Leaderboard", {xs[1], row1},
-                style::GOLD, home, &UIHomeScene::OnClickFirebaseLeaderboard);
-    RoundButton(root, "BtnAchievement", "UI/medal", "Awards", {xs[2], row1}, style::PURPLE, home,
-                &UIHomeScene::OnClickAchievement);
-    RoundButton(root, "BtnLeaderboard", "UI/podium", "Rankings", {xs[3], row1}, style::SECONDARY,
-                home, &UIHomeScene::OnClickLeaderboard);
-    RoundButton(root, "BtnRateUs", "UI/star", "Rate", {xs[0], row2}, style::GOLD, home,
+    RoundButton(root, "BtnSettings", "UI/settings", KeyText::HOME_SETTINGS, {xs[0], row1},
+                style::SECONDARY, home, &UIHomeScene::OnClickSettings);
+    RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", KeyText::HOME_LEADERBOARD,
+                {xs[1], row1}, style::GOLD, home, &UIHomeScene::OnClickFirebaseLeaderboard);
+    RoundButton(root, "BtnAchievement", "UI/medal", KeyText::HOME_AWARDS, {xs[2], row1},
+                style::PURPLE, home, &UIHomeScene::OnClickAchievement);
+    RoundButton(root, "BtnLeaderboard", "UI/podium", KeyText::HOME_RANKINGS, {xs[3], row1},
+                style::SECONDARY, home, &UIHomeScene::OnClickLeaderboard);
+    RoundButton(root, "BtnRateUs", "UI/star", KeyText::HOME_RATE, {xs[0], row2}, style::GOLD, home,
                 &UIHomeScene::OnClickRateUs);
-    RoundButton(root, "BtnMoreGames", "UI/apps", "More games", {xs[1], row2}, style::PRIMARY, home,
-                &UIHomeScene::OnClickMoreGames);
-    RoundButton(root, "BtnMoreApps", "", "More apps", {xs[2], row2}, style::GREEN, home,
+    RoundButton(root, "BtnMoreGames", "UI/apps", KeyText::HOME_MORE_GAMES, {xs[1], row2},
+                style::PRIMARY, home, &UIHomeScene::OnClickMoreGames);
+    RoundButton(root, "BtnMoreApps", "", KeyText::HOME_MORE_APPS, {xs[2], row2}, style::GREEN, home,
                 &UIHomeScene::OnClickMoreApps);
-    RoundButton(root, "BtnExit", "UI/exit", "Exit", {xs[3], row2}, style::RED, home,
+    RoundButton(root, "BtnExit", "UI/exit", KeyText::HOME_EXIT, {xs[3], row2}, style::RED, home,
                 &UIHomeScene::OnClickExit);
 
     // The music holder: the sound service looks it up by name; BGM keeps only the first copy.

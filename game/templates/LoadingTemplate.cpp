@@ -2,6 +2,8 @@
 // something online is being fetched, with a short note.
 #include "engine/Templates.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/state/Const.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
@@ -13,8 +15,8 @@ void RegisterLoadingTemplate() {
     eng::Object* card = style::Node(root, "Card", {0, 0}, {360, 140});
     style::Fill(card, style::CARD, 40)->raycastTarget = false;
     style::Icon(card, "Coin", "UI/coin", {-110, 0}, {70, 70});
-    auto* label =
-        style::Text(card, "TxtLoading", "Loading...", 38, style::TEXT, {40, 0}, {220, 140});
+    auto* label = style::Text(card, "TxtLoading", "", 38, style::TEXT, {40, 0}, {220, 140});
+    GameText::Apply(KeyText::LOADING, label);
     label->bold = true;
     return root;
   });

@@ -2,6 +2,8 @@
 // app tiles. The panel sets the content's width from the number of tiles.
 #include "engine/Templates.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/UIApp.h"
 #include "game/screens/UIMoreApps.h"
@@ -15,7 +17,9 @@ using eng::Object;
 void RegisterMoreAppsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_MORE_APPS, [](eng::World& w) {
     auto [root, panel, body, anim, card, title] =
-        style::MakePanel<UIMoreApps>(w, Const::PREFAB_NAME_UI_MORE_APPS, {660, 720}, "More Games", 50, 440);
+        style::MakePanel<UIMoreApps>(w, Const::PREFAB_NAME_UI_MORE_APPS, {660, 720},
+                                     GameText::Get(KeyText::MORE_APPS_TITLE), 50, 440);
+    GameText::ApplyText(title->text, title);
 
     Object* view = style::Node(card, "ScrollView", {0, 40}, {600, 500});
     auto* scroll = view->AddComponent<eng::ScrollView>();

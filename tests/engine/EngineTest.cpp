@@ -241,6 +241,24 @@ TEST_F(EngineTest, SequencesRunInGameTimeIndependentlyAndEndWithTheirOwner) {
   EXPECT_EQ(after, 0);
 }
 
+TEST_F(EngineTest, TweenStepsRunEveryFrameFromZeroToExactlyOneThenTheSequenceGoesOn) {
+  Object* o = world.Create("tween");
+  auto* s = o->AddComponent<Sequencer>();
+  std::vector<float> ks;
+  bool after = false;
+  world.StartSequence(s, Sequence().Over(0.1f, [&ks](float k) { ks.push_back(k); }).Then([&after] {
+    after = true;
+  }));
+  ASSERT_EQ(ks, std::vector<float>{0.0f}) << "the first pose is shown at once";
+  EXPECT_TRUE(world.Animating());
+  Frames(7);  // 7/60 s > 0.1 s
+  ASSERT_GE(ks.size(), 6u);
+  for (size_t i = 1; i < ks.size(); ++i) EXPECT_GT(ks[i], ks[i - 1]);
+  EXPECT_FLOAT_EQ(ks.back(), 1.0f);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(world.RunningSequences(s), 0u);
+}
+
 TEST_F(EngineTest, KeyDownHoldsForExactlyOneFrame) {
   world.KeyDown(Key::Escape);
   Frames(1);
@@ -305,6 +323,19 @@ TEST_F(EngineTest, OnlyHttpAndHttpsLinksAreOpened) {
     EXPECT_EQ(world.OpenURL(c.url), c.opened) << c.url;
     EXPECT_EQ(backend.openedUrls.size(), c.opened ? 1u : 0u) << c.url;
   }
+}
+
+TEST_F(EngineTest, LinksWithoutAHandlerReachTheFailureHandler) {
+  std::vector<std::string> failed;
+  world.SetLinkFailureHandler([&failed](const std::string& url) { failed.push_back(url); });
+  EXPECT_TRUE(world.OpenURL("https://example.com/a"));
+  backend.linkHandler = false;
+  EXPECT_FALSE(world.OpenURL("https://example.com/b"));
+  world.LinkFailed("https://example.com/c");  // a handler that failed later
+  EXPECT_EQ(failed, (std::vector<std::string>{"https://example.com/b", "https://example.com/c"}));
+  // A refused scheme is not a missing handler.
+  EXPECT_FALSE(world.OpenURL("file:///etc/passwd"));
+  EXPECT_EQ(failed.size(), 2u);
 }
 
 TEST_F(EngineTest, AnimatorCloseClipEventDestroysThePanelOnce) {

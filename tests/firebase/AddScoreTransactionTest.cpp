@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "clients/rtdb/Value.h"
 #include "game/services/AddScoreTransaction.h"
+#include "rtdb/Value.h"
 
 namespace {
 

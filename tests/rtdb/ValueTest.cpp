@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "clients/rtdb/Snapshot.h"
-#include "clients/rtdb/Tree.h"
 #include "clients/rtdb/Url.h"
-#include "clients/rtdb/Value.h"
+#include "rtdb/Tree.h"
+#include "rtdb/Value.h"
 
 namespace rtdb {
 namespace {

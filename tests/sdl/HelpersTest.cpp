@@ -46,13 +46,15 @@ TEST(UrlGuard, BuildsTheOpenerArgumentsOnlyForHttpLinks) {
 }
 
 // A stand-in xdg-open on PATH records the arguments it was given.
-TEST(UrlGuard, StartsTheOpenerWithoutAShellAndReapsIt) {
+TEST(UrlGuard, StartsTheOpenerWithoutAShellAndReportsOnesThatFoundNoHandler) {
   fs::path dir = fs::temp_directory_path() / ("vt-sdl-url-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path record = dir / "args";
   {
     std::ofstream s(dir / "xdg-open");
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << record.string() << "'\n";
+    // Like the real one, it exits with 3 when no program handles the link.
+    s << "#!/bin/sh\ncase \"$1\" in *nohandler*) exit 3;; esac\n"
+      << "printf '%s\\n' \"$#\" \"$@\" > '" << record.string() << "'\n";
   }
   fs::permissions(dir / "xdg-open", fs::perms::owner_all);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -63,11 +65,15 @@ TEST(UrlGuard, StartsTheOpenerWithoutAShellAndReapsIt) {
   EXPECT_FALSE(launcher.Open("file:///etc/passwd"));
   EXPECT_EQ(launcher.Running(), 0u);
   ASSERT_TRUE(launcher.Open(url));
+  ASSERT_TRUE(launcher.Open("https://nohandler.test/"));
+  std::vector<std::string> failed;
   for (int i = 0; i < 500 && launcher.Running() > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    launcher.Reap();
+    for (auto& f : launcher.Reap()) failed.push_back(f);
   }
-  EXPECT_EQ(launcher.Running(), 0u) << "the finished opener is reaped";
+  EXPECT_EQ(launcher.Running(), 0u) << "the finished openers are reaped";
+  // Only the opener that found no handler is reported, with its link.
+  EXPECT_EQ(failed, std::vector<std::string>{"https://nohandler.test/"});
   std::ifstream in(record);
   std::stringstream got;
   got << in.rdbuf();

@@ -365,3 +365,14 @@ TEST_F(SdlTest, AStillScreenIsNotRedrawnAndWaitsForEvents) {
   EXPECT_EQ(b->IdleWaits(), waits + 4);
   EXPECT_TRUE(b->LastWaitWoken());
 }
+
+TEST_F(SdlTest, SharedTextGoesOnTheClipboard) {
+  auto backend = Open(360, 640);
+  ASSERT_TRUE(backend->Ok());
+  const std::string text = "ぞう (zou): elephant";
+  EXPECT_EQ(backend->ShareText(text), eng::ShareResult::Copied);
+  char* got = SDL_GetClipboardText();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), text);
+  SDL_free(got);
+}

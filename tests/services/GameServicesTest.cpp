@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 
 #include "clients/gameservices/DesktopGameServices.h"
+#include "clients/gameservices/WebGameServices.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
 #include "engine/World.h"
@@ -31,118 +33,163 @@ class TempDir {
   std::string path;
 };
 
-// Runs a call with a completion callback and waits for its answer.
-bool Await(const std::function<void(std::function<void(bool)>)>& call) {
-  std::promise<bool> p;
-  auto f = p.get_future();
-  call([&p](bool ok) { p.set_value(ok); });
-  return f.get();
-}
-
-gs::Screen Captured(gs::DesktopClient& client, bool achievements,
-                    const std::shared_ptr<gs::Screen>& slot) {
-  if (achievements)
-    client.ShowAchievementsUI();
-  else
-    client.ShowLeaderboardUI();
-  client.Flush();
-  return *slot;
-}
-
-struct ClientFixture : ::testing::Test {
-  std::unique_ptr<gs::DesktopClient> Make(const std::string& name) {
+// The client tests run on the desktop client (SQLite in the data folder) and on the browser's
+// client (localStorage, here a memory storage kept across the clients of one test), which must
+// behave alike. The browser client's callbacks come later, from the main loop: `Settle` runs it.
+struct ClientFixture : ::testing::TestWithParam<std::string> {
+  std::unique_ptr<gs::IClient> Make(const std::string& name) {
+    std::vector<gs::CatalogueEntry> achievements{{"ach.level1", "Level 1"},
+                                                 {"ach.level5", "Level 5"}};
+    std::vector<gs::CatalogueEntry> leaderboards{{"board", "Velmora Tazuline"}};
+    gs::Presenter presenter = [slot = screen](const gs::Screen& s) { *slot = s; };
+    if (GetParam() == "web") {
+      gs::WebConfig c;
+      c.storage = &storage;
+      c.playerName = name;
+      c.achievements = achievements;
+      c.leaderboards = leaderboards;
+      c.presenter = presenter;
+      c.post = [this](std::function<void()> fn) { mainLoop.push_back(std::move(fn)); };
+      return std::make_unique<gs::WebClient>(c);
+    }
     gs::DesktopConfig c;
     c.dataDir = dir.path;
     c.playerName = name;
-    c.achievements = {{"ach.level1", "Level 1"}, {"ach.level5", "Level 5"}};
-    c.leaderboards = {{"board", "Velmora Tazuline"}};
-    c.presenter = [slot = screen](const gs::Screen& s) { *slot = s; };
+    c.achievements = achievements;
+    c.leaderboards = leaderboards;
+    c.presenter = presenter;
     return std::make_unique<gs::DesktopClient>(c);
   }
+  void Settle(gs::IClient& client) {
+    if (auto* desktop = dynamic_cast<gs::DesktopClient*>(&client)) desktop->Flush();
+    while (!mainLoop.empty()) {
+      auto fn = std::move(mainLoop.front());
+      mainLoop.pop_front();
+      fn();
+    }
+  }
+  // Runs a call with a completion callback and waits for its answer.
+  bool Await(gs::IClient& client, const std::function<void(std::function<void(bool)>)>& call) {
+    std::promise<bool> p;
+    auto f = p.get_future();
+    call([&p](bool ok) { p.set_value(ok); });
+    Settle(client);
+    return f.get();
+  }
+  gs::Screen Captured(gs::IClient& client, bool achievements) {
+    if (achievements)
+      client.ShowAchievementsUI();
+    else
+      client.ShowLeaderboardUI();
+    Settle(client);
+    return *screen;
+  }
+  void Damage() {
+    const char* junk =
+        "this is not a database, just some bytes that are long enough to be read as a header....";
+    if (GetParam() == "web") {
+      storage.Set("tazuline:gameservices:records", junk, nullptr);
+      return;
+    }
+    std::ofstream f(dir.path + "/gameservices.sqlite", std::ios::binary);
+    f << junk;
+  }
+  std::string Where() { return GetParam() == "web" ? "records" : "gameservices.sqlite"; }
+
   TempDir dir;
+  eng::MemoryStorage storage;
+  std::deque<std::function<void()>> mainLoop;
   std::shared_ptr<gs::Screen> screen = std::make_shared<gs::Screen>();
 };
 
-TEST_F(ClientFixture, SignInNeedsANameAndKeepsOneIdPerName) {
+TEST_P(ClientFixture, SignInNeedsANameAndKeepsOneIdPerName) {
   std::string firstId;
   {
     auto client = Make("  Mika ");
     client->Initialize();
-    ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
+    ASSERT_TRUE(Await(*client, [&](auto done) { client->Authenticate(done); }));
     EXPECT_EQ(client->UserName(), "Mika");
     firstId = client->UserId();
     EXPECT_EQ(firstId.size(), 20u);
   }
   {
     auto again = Make("Mika");
-    ASSERT_TRUE(Await([&](auto done) { again->Authenticate(done); }));
+    ASSERT_TRUE(Await(*again, [&](auto done) { again->Authenticate(done); }));
     EXPECT_EQ(again->UserId(), firstId) << "the id is kept in the data folder";
   }
   {
     auto other = Make("Sora");
-    ASSERT_TRUE(Await([&](auto done) { other->Authenticate(done); }));
+    ASSERT_TRUE(Await(*other, [&](auto done) { other->Authenticate(done); }));
     EXPECT_NE(other->UserId(), firstId);
   }
   for (const char* bad : {"", "   ", "tab\there"}) {
     auto anonymous = Make(bad);
-    EXPECT_FALSE(Await([&](auto done) { anonymous->Authenticate(done); }))
+    EXPECT_FALSE(Await(*anonymous, [&](auto done) { anonymous->Authenticate(done); }))
         << "name '" << bad << "'";
     EXPECT_EQ(anonymous->UserId(), "");
   }
 }
 
-TEST_F(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
+TEST_P(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
   {
     auto client = Make("Mika");
     // Before sign-in nothing is kept.
-    EXPECT_FALSE(Await([&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
-    EXPECT_NE(Captured(*client, true, screen).note.find("Not signed in"), std::string::npos);
-    ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
-    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
-    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.level5", 40.0, done); }));
-    EXPECT_TRUE(Await(
-        [&](auto done) { client->ReportProgress("ach.level1", 10.0, done); }));  // never goes back
-    EXPECT_TRUE(Await([&](auto done) { client->ReportScore(12, "board", done); }));
-    EXPECT_TRUE(Await([&](auto done) { client->ReportScore(7, "board", done); }));
-    EXPECT_TRUE(Await([&](auto done) { client->ReportProgress("ach.secret", 100.0, done); }));
+    EXPECT_FALSE(
+        Await(*client, [&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
+    EXPECT_NE(Captured(*client, true).note.find("Not signed in"), std::string::npos);
+    ASSERT_TRUE(Await(*client, [&](auto done) { client->Authenticate(done); }));
+    EXPECT_TRUE(
+        Await(*client, [&](auto done) { client->ReportProgress("ach.level1", 100.0, done); }));
+    EXPECT_TRUE(
+        Await(*client, [&](auto done) { client->ReportProgress("ach.level5", 40.0, done); }));
+    EXPECT_TRUE(Await(*client, [&](auto done) {
+      client->ReportProgress("ach.level1", 10.0, done);
+    }));  // never goes back
+    EXPECT_TRUE(Await(*client, [&](auto done) { client->ReportScore(12, "board", done); }));
+    EXPECT_TRUE(Await(*client, [&](auto done) { client->ReportScore(7, "board", done); }));
+    EXPECT_TRUE(
+        Await(*client, [&](auto done) { client->ReportProgress("ach.secret", 100.0, done); }));
   }
   auto client = Make("Mika");
-  ASSERT_TRUE(Await([&](auto done) { client->Authenticate(done); }));
-  gs::Screen a = Captured(*client, true, screen);
+  ASSERT_TRUE(Await(*client, [&](auto done) { client->Authenticate(done); }));
+  gs::Screen a = Captured(*client, true);
   EXPECT_EQ(a.kind, gs::Screen::Kind::Achievements);
   ASSERT_EQ(a.rows.size(), 3u);
+  // Unlocked ones first, each part in catalogue order; reports outside the catalogue are listed.
   EXPECT_EQ(a.rows[0].title, "Level 1");
   EXPECT_TRUE(a.rows[0].achieved);
   EXPECT_EQ(a.rows[0].detail, "Unlocked");
-  EXPECT_FALSE(a.rows[1].achieved);
-  EXPECT_EQ(a.rows[1].detail, "40%");
-  EXPECT_EQ(a.rows[2].title, "ach.secret") << "reports outside the catalogue are still listed";
-  gs::Screen b = Captured(*client, false, screen);
+  EXPECT_EQ(a.rows[1].title, "ach.secret");
+  EXPECT_EQ(a.rows[1].status, gs::ScreenRow::Status::Unlocked);
+  EXPECT_EQ(a.rows[2].title, "Level 5");
+  EXPECT_FALSE(a.rows[2].achieved);
+  EXPECT_EQ(a.rows[2].detail, "40%");
+  EXPECT_EQ(a.rows[2].status, gs::ScreenRow::Status::InProgress);
+  gs::Screen b = Captured(*client, false);
   ASSERT_EQ(b.rows.size(), 1u);
   EXPECT_EQ(b.rows[0].detail, "Best 12");
 
   // Another player on the same machine starts empty.
   auto sora = Make("Sora");
-  ASSERT_TRUE(Await([&](auto done) { sora->Authenticate(done); }));
-  EXPECT_FALSE(Captured(*sora, true, screen).rows[0].achieved);
-  EXPECT_EQ(Captured(*sora, false, screen).rows[0].detail, "No score yet");
+  ASSERT_TRUE(Await(*sora, [&](auto done) { sora->Authenticate(done); }));
+  EXPECT_FALSE(Captured(*sora, true).rows[0].achieved);
+  EXPECT_EQ(Captured(*sora, false).rows[0].detail, "No score yet");
 }
 
-TEST_F(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
-  {
-    std::ofstream f(dir.path + "/gameservices.sqlite", std::ios::binary);
-    f << "this is not a database, just some bytes that are long enough to be read as a header....";
-  }
+TEST_P(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
+  Damage();
   eng::Log::Clear();
   auto client = Make("Mika");
-  EXPECT_FALSE(Await([&](auto done) { client->Authenticate(done); }));
+  EXPECT_FALSE(Await(*client, [&](auto done) { client->Authenticate(done); }));
   bool logged = false;
   for (const auto& line : eng::Log::Lines())
-    logged |= line.level == eng::LogLevel::Error &&
-              line.text.find("gameservices.sqlite") != std::string::npos;
+    logged |= line.level == eng::LogLevel::Error && line.text.find(Where()) != std::string::npos;
   EXPECT_TRUE(logged);
-  EXPECT_FALSE(Await([&](auto done) { client->ReportScore(3, "board", done); }));
+  EXPECT_FALSE(Await(*client, [&](auto done) { client->ReportScore(3, "board", done); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, ClientFixture, ::testing::Values("desktop", "web"),
+                         [](const auto& info) { return info.param; });
 
 // GPGSManager on a World, with the desktop client installed as the shared client.
 class ManagerTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "clients/rtdb/Sse.h"
-#include "clients/rtdb/Tree.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 namespace {

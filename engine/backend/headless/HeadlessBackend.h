@@ -1,7 +1,7 @@
 #pragma once
 // The no-output backend: a fixed 1/60 s time step, no window, and a record of what would be drawn,
-// played and opened. Tests, autoplay and benchmarks run the real game on it. Pictures, fonts and
-// sounds exist when the asset folder has them, or when a test registers them by path.
+// played, opened and shared. Tests, autoplay and benchmarks run the real game on it. Pictures,
+// fonts and sounds exist when the asset folder has them, or when a test registers them by path.
 #include <map>
 #include <set>
 #include <string>
@@ -35,7 +35,16 @@ class HeadlessBackend : public IBackend, public IResources, public IAudio, publi
   bool IsPlaying(int voice) override;
 
   // IPlatform
-  void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
+  // Records the link; false (no handler) when the test set `linkHandler` to false.
+  bool OpenURL(const std::string& url) override {
+    openedUrls.push_back(url);
+    return linkHandler;
+  }
+  // Records the text; the result is `shareResult` (Copied unless a test changes it).
+  ShareResult ShareText(const std::string& text) override {
+    sharedTexts.push_back(text);
+    return shareResult;
+  }
   void Quit() override { quitRequested = true; }
   Reachability GetReachability() override { return reachability; }
 
@@ -59,6 +68,9 @@ class HeadlessBackend : public IBackend, public IResources, public IAudio, publi
   std::vector<PlayRecord> PlaysOf(const std::string& path) const;
 
   std::vector<std::string> openedUrls;
+  bool linkHandler = true;
+  std::vector<std::string> sharedTexts;
+  ShareResult shareResult = ShareResult::Copied;
   bool quitRequested = false;
   Reachability reachability = Reachability::ViaLocalNetwork;
   const DisplayList& LastFrame() const { return last_; }

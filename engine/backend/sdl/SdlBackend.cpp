@@ -200,7 +200,7 @@ void SdlBackend::Press(World& world, float px, float py) {
 }
 
 bool SdlBackend::PumpEvents(World& world) {
-  urls_->Reap();
+  for (const std::string& url : urls_->Reap()) world.LinkFailed(url);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
@@ -480,7 +480,15 @@ bool SdlBackend::HasFont(const std::string& path) {
   return std::filesystem::is_regular_file(assetDir_ + "/" + path + "/chain.txt", ec);
 }
 
-void SdlBackend::OpenURL(const std::string& url) { urls_->Open(url); }
+bool SdlBackend::OpenURL(const std::string& url) { return urls_->Open(url); }
+
+ShareResult SdlBackend::ShareText(const std::string& text) {
+  if (!videoInit_ || SDL_SetClipboardText(text.c_str()) != 0) {
+    Log::Error(std::string("[platform] cannot put the text on the clipboard: ") + SDL_GetError());
+    return ShareResult::Failed;
+  }
+  return ShareResult::Copied;
+}
 
 void SdlBackend::Quit() {
   SDL_Event ev{};

@@ -63,7 +63,9 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   bool HasPicture(const std::string& path) override;
   bool HasFont(const std::string& path) override;
 
-  void OpenURL(const std::string& url) override;
+  bool OpenURL(const std::string& url) override;
+  // Puts the text on the desktop clipboard.
+  ShareResult ShareText(const std::string& text) override;
   void Quit() override;
   Reachability GetReachability() override;
   void SetReachabilityProvider(std::function<Reachability()> provider) {

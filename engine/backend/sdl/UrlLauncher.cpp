@@ -45,19 +45,23 @@ bool UrlLauncher::Open(const std::string& url) {
     Log::Error(std::string("[platform] cannot start xdg-open: ") + std::strerror(rc));
     return false;
   }
-  children_.push_back(pid);
+  children_.push_back({pid, url});
   return true;
 }
 
-void UrlLauncher::Reap() {
-  std::erase_if(children_, [](pid_t pid) {
+std::vector<std::string> UrlLauncher::Reap() {
+  std::vector<std::string> failed;
+  std::erase_if(children_, [&failed](const Child& child) {
     int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
+    pid_t r = waitpid(child.pid, &status, WNOHANG);
     if (r == 0) return false;
-    if (r == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    if (r == child.pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       Log::Error("[platform] xdg-open exited with status " + std::to_string(WEXITSTATUS(status)));
+      failed.push_back(child.url);
+    }
     return true;  // finished, or not our child any more (ECHILD)
   });
+  return failed;
 }
 
 }  // namespace eng::sdl

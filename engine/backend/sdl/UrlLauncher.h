@@ -21,12 +21,17 @@ class UrlLauncher {
   static constexpr int REAP_BOUND_MS = 1000;
   // Starts the opener; false (logged) when the link is refused or the opener cannot start.
   bool Open(const std::string& url);
-  // Collects finished openers; call once a frame. Never waits.
-  void Reap();
+  // Collects finished openers; call once a frame. Never waits. Returns the links whose opener
+  // exited with a failure (no handler for the link, or the handler failed).
+  std::vector<std::string> Reap();
   size_t Running() const { return children_.size(); }
 
  private:
-  std::vector<pid_t> children_;
+  struct Child {
+    pid_t pid;
+    std::string url;
+  };
+  std::vector<Child> children_;
 };
 
 }  // namespace eng::sdl

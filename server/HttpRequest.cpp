@@ -1,4 +1,4 @@
-#include "clients/rtdb/server/HttpRequest.h"
+#include "server/HttpRequest.h"
 
 #include <cctype>
 

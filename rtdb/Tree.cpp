@@ -1,4 +1,4 @@
-#include "clients/rtdb/Tree.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Applying writes to a stored tree at a path: put (replace, null deletes) and patch (several
 // children at once). Both keep the stored form: emptied parents vanish.
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Value.h"
+#include "rtdb/Path.h"
+#include "rtdb/Value.h"
 
 namespace rtdb {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Value.h"
+#include "rtdb/Path.h"
+#include "rtdb/Value.h"
 
 namespace rtdb::server {
 

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Transaction.h"
-#include "clients/rtdb/Value.h"
+#include "rtdb/Path.h"
+#include "rtdb/TaggedValue.h"
+#include "rtdb/Value.h"
 
 struct sqlite3;
 

@@ -1,6 +1,6 @@
-#include "clients/rtdb/Path.h"
+#include "rtdb/Path.h"
 
-#include "clients/rtdb/Value.h"
+#include "rtdb/Value.h"
 
 namespace rtdb {
 

@@ -1,4 +1,4 @@
-#include "clients/rtdb/server/Rules.h"
+#include "server/Rules.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "clients/rtdb/server/Server.h"
+#include "server/Server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,11 +13,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "clients/rtdb/EmbeddedStore.h"
-#include "clients/rtdb/Tree.h"
 #include "clients/rtdb/Url.h"
-#include "clients/rtdb/server/HttpRequest.h"
 #include "engine/Log.h"
+#include "rtdb/EmbeddedStore.h"
+#include "rtdb/Tree.h"
+#include "server/HttpRequest.h"
 
 namespace rtdb::server {
 namespace {

@@ -1,12 +1,12 @@
-#include "clients/rtdb/Value.h"
+#include "rtdb/Value.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "clients/rtdb/Path.h"
-#include "clients/rtdb/Tree.h"
 #include "engine/Text.h"
+#include "rtdb/Path.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 namespace {
@@ -18,7 +18,6 @@ constexpr double MAX_EXACT_DOUBLE = 9007199254740992.0;  // 2^53
 std::string Dump(const Value& v) {
   return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
 
 bool NormalizeAt(const Value& in, Value& out, int depth, std::string* error) {
   if (depth > MAX_DEPTH) {

@@ -1,12 +1,12 @@
-#include "clients/rtdb/EmbeddedStore.h"
+#include "rtdb/EmbeddedStore.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "clients/rtdb/Tree.h"
 #include "engine/Log.h"
+#include "rtdb/Tree.h"
 
 namespace rtdb {
 namespace {

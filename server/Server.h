@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "clients/rtdb/server/Rules.h"
+#include "server/Rules.h"
 
 namespace rtdb {
 class EmbeddedStore;

@@ -1,0 +1,131 @@
+#include "engine/backend/web/LocalStoragePrefs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "engine/Log.h"
+
+namespace eng {
+namespace {
+
+// Keys are quoted in the log with control and non-ASCII bytes escaped, so a key cannot forge or
+// break a log line.
+std::string QuoteKey(std::string_view key) {
+  std::string out = "\"";
+  for (unsigned char c : key) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Exactly an optional '-' and decimal digits, within 32 bits.
+std::optional<int32_t> ParseValue(std::string_view text) {
+  if (text.empty() || text.size() > 11) return std::nullopt;
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+class TextStoragePrefs final : public IPrefs {
+ public:
+  TextStoragePrefs(TextStorage& storage, std::string prefix)
+      : _Storage(storage), _Prefix(std::move(prefix)) {}
+
+  int32_t GetInt(std::string_view key) override { return Read(key).value_or(0); }
+  bool HasKey(std::string_view key) override { return Read(key).has_value(); }
+
+  void SetInt(std::string_view key, int32_t value) override {
+    std::string error;
+    if (_Storage.Set(_Prefix + std::string(key), std::to_string(value), &error)) {
+      _Unsaved.erase(std::string(key));
+      return;
+    }
+    Log::Error("[prefs] the browser refused to save " + QuoteKey(key) + " (" + error +
+               "); the value lasts until the page closes");
+    _Unsaved[std::string(key)] = value;
+  }
+
+  void DeleteKey(std::string_view key) override {
+    std::string error;
+    if (!_Storage.Remove(_Prefix + std::string(key), &error))
+      Log::Error("[prefs] cannot delete " + QuoteKey(key) + ": " + error);
+    _Unsaved.erase(std::string(key));
+  }
+
+  void DeleteAll() override {
+    for (const std::string& item : _Storage.KeysWithPrefix(_Prefix)) {
+      std::string error;
+      if (!_Storage.Remove(item, &error)) {
+        Log::Error("[prefs] cannot delete " + QuoteKey(item.substr(_Prefix.size())) + ": " + error);
+      }
+    }
+    _Unsaved.clear();
+  }
+
+  std::vector<std::pair<std::string, int32_t>> All() override {
+    std::map<std::string, int32_t> all;
+    for (const std::string& item : _Storage.KeysWithPrefix(_Prefix)) {
+      std::string key = item.substr(_Prefix.size());
+      if (auto value = Read(key)) all[key] = *value;
+    }
+    for (const auto& [key, value] : _Unsaved) all[key] = value;
+    return {all.begin(), all.end()};
+  }
+
+ private:
+  std::optional<int32_t> Read(std::string_view key) {
+    auto unsaved = _Unsaved.find(std::string(key));
+    if (unsaved != _Unsaved.end()) return unsaved->second;
+    std::string error;
+    std::optional<std::string> text = _Storage.Get(_Prefix + std::string(key), &error);
+    if (!text) {
+      if (!error.empty() && !_ReadErrorLogged) {
+        _ReadErrorLogged = true;  // the storage is off for the whole page: say it once
+        Log::Error("[prefs] cannot read the saved values (" + error +
+                   "); progress lasts until the page closes");
+      }
+      return std::nullopt;
+    }
+    std::optional<int32_t> value = ParseValue(*text);
+    if (!value && _BadLogged.insert(std::string(key)).second) {
+      Log::Error("[prefs] the saved value of " + QuoteKey(key) + " is not a 32-bit number (" +
+                 QuoteKey(text->substr(0, 40)) + "); it reads as absent");
+    }
+    return value;
+  }
+
+  TextStorage& _Storage;
+  std::string _Prefix;
+  // Values whose write was refused, by key; they answer until a write of the key is accepted.
+  std::map<std::string, int32_t, std::less<>> _Unsaved;
+  std::set<std::string, std::less<>> _BadLogged;
+  bool _ReadErrorLogged = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IPrefs> OpenTextStoragePrefs(TextStorage& storage, std::string prefix) {
+  return std::make_unique<TextStoragePrefs>(storage, std::move(prefix));
+}
+
+#ifdef __EMSCRIPTEN__
+std::unique_ptr<IPrefs> OpenLocalStoragePrefs(std::string prefix) {
+  return OpenTextStoragePrefs(BrowserLocalStorage(), std::move(prefix));
+}
+#endif
+
+}  // namespace eng

@@ -1,0 +1,129 @@
+#include "game/localisation/GameText.h"
+
+#include <cassert>
+#include <map>
+
+#include "engine/Log.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "game/localisation/KeyText.h"
+#include "game/localisation/LanguageOptions.h"
+#include "game/state/Const.h"
+#include "game/state/Game.h"
+
+namespace {
+
+// clang-format off
+const std::vector<Language>& Table() {
+  static const std::vector<Language> rows = {
+      {KeyText::HOME_PLAY, "PLAY", "เล่น"},
+      {KeyText::HOME_SETTINGS, "Settings", "ตั้งค่า"},
+      {KeyText::HOME_LEADERBOARD, "Leaderboard", "ตารางคะแนน"},
+      {KeyText::HOME_AWARDS, "Awards", "รางวัล"},
+      {KeyText::HOME_RANKINGS, "Rankings", "อันดับ"},
+      {KeyText::HOME_RATE, "Rate", "ให้คะแนน"},
+      {KeyText::HOME_MORE_GAMES, "More games", "เกมอื่น"},
+      {KeyText::HOME_MORE_APPS, "More apps", "แอปอื่น"},
+      {KeyText::HOME_EXIT, "Exit", "ออก"},
+
+      {KeyText::LOADING, "Loading...", "กำลังโหลด..."},
+
+      {KeyText::GS_ACHIEVEMENTS, "Achievements", "ความสำเร็จ"},
+      {KeyText::GS_LEADERBOARDS, "Leaderboards", "ตารางอันดับ"},
+      {KeyText::GS_UNAVAILABLE, "Game services are not available.",
+       "บริการเกมใช้งานไม่ได้บนเครื่องนี้"},
+      {KeyText::GS_NOT_SIGNED_IN_ACHIEVEMENTS,
+       "Not signed in. Set a player name in the settings to keep achievements.",
+       "ยังไม่ได้ลงชื่อเข้าใช้ ตั้งชื่อผู้เล่นในหน้าตั้งค่าเพื่อเก็บความสำเร็จ"},
+      {KeyText::GS_NOT_SIGNED_IN_SCORES,
+       "Not signed in. Set a player name in the settings to keep scores.",
+       "ยังไม่ได้ลงชื่อเข้าใช้ ตั้งชื่อผู้เล่นในหน้าตั้งค่าเพื่อเก็บคะแนน"},
+      {KeyText::GS_UNLOCKED, "Unlocked", "ปลดล็อกแล้ว"},
+      {KeyText::GS_LOCKED, "Locked", "ล็อกอยู่"},
+      {KeyText::GS_PROGRESS, "{0}%", "{0}%"},
+      {KeyText::GS_BEST, "Best {0}", "สูงสุด {0}"},
+      {KeyText::GS_NO_SCORE, "No score yet", "ยังไม่มีคะแนน"},
+      {KeyText::GS_SOLVED_IT, "Solved It (use the solve hint)", "เฉลยเลย (ใช้คำใบ้เฉลย)"},
+      {KeyText::GS_LEVEL_1, "Level 1 (1 word solved)", "เลเวล 1 (ทายถูก 1 คำ)"},
+      {KeyText::GS_LEVEL_5, "Level 5 (5 words solved)", "เลเวล 5 (ทายถูก 5 คำ)"},
+      {KeyText::GS_LEVEL_10, "Level 10 (10 words solved)", "เลเวล 10 (ทายถูก 10 คำ)"},
+      {KeyText::GS_LEVEL_50, "Level 50 (50 words solved)", "เลเวล 50 (ทายถูก 50 คำ)"},
+      {KeyText::GS_REMOVED, "Removed (use the remove hint)", "ตัดออก (ใช้คำใบ้ลบตัวอักษร)"},
+      {KeyText::GS_EXPOSED, "Exposed (use the reveal hint)", "เปิดโปง (ใช้คำใบ้เปิดตัวอักษร)"},
+      {KeyText::GS_BOARD, "Velmora Tazuline", "Velmora Tazuline"},
+
+      {KeyText::MORE_APPS_TITLE, "More Games", "เกมอื่น ๆ"},
+
+      {KeyText::CREDITS_UP, "Up", "ขึ้น"},
+      {KeyText::CREDITS_DOWN, "Down", "ลง"},
+      {KeyText::CREDITS_MISSING,
+       "The credits of the pictures, sounds and fonts are listed in CREDITS.md.",
+       "รายชื่อผู้สร้างภาพ เสียง และฟอนต์อยู่ในไฟล์ CREDITS.md"},
+
+      {KeyText::AD_TAG, "AD", "โฆษณา"},
+      {KeyText::AD_VIDEO, "Demo video", "วิดีโอตัวอย่าง"},
+      {KeyText::AD_NOTE, "Watch to the end for your coins", "ดูจนจบเพื่อรับเหรียญ"},
+      {KeyText::AD_SKIP, "Skip", "ข้าม"},
+  };
+  return rows;
+}
+// clang-format on
+
+const std::map<std::string, size_t, std::less<>>& Index() {
+  static const std::map<std::string, size_t, std::less<>> index = [] {
+    std::map<std::string, size_t, std::less<>> m;
+    for (size_t i = 0; i < Table().size(); ++i) {
+      bool added = m.emplace(Table()[i]._Key, i).second;
+      assert(added && "GameText: two rows share a key; every key must be unique");
+      (void)added;
+    }
+    return m;
+  }();
+  return index;
+}
+
+}  // namespace
+
+const std::vector<Language>& GameText::Rows() { return Table(); }
+
+bool GameText::Has(std::string_view key) { return Index().find(key) != Index().end(); }
+
+std::string GameText::English(std::string_view key) {
+  auto it = Index().find(key);
+  return it == Index().end() ? std::string() : Table()[it->second]._EN;
+}
+
+bool GameText::Thai() {
+  eng::World* world = eng::World::CurrentOrNull();
+  return world && world->Prefs().GetInt(Const::KEY_LANGUAGE) != LanguageOptions::EN;
+}
+
+std::string GameText::Get(std::string_view key) {
+  auto it = Index().find(key);
+  if (it == Index().end()) {
+    eng::Log::Error("[text] no key " + std::string(key));
+    return std::string(key);
+  }
+  const Language& row = Table()[it->second];
+  return Thai() ? row._TH : row._EN;
+}
+
+std::string GameText::Format(std::string_view key, std::initializer_list<std::string> args) {
+  std::string text = Get(key);
+  size_t i = 0;
+  for (const std::string& arg : args) {
+    const std::string mark = "{" + std::to_string(i++) + "}";
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + arg.size()))
+      text.replace(at, mark.size(), arg);
+  }
+  return text;
+}
+
+void GameText::ApplyText(const std::string& text, eng::Label* label) {
+  assert(label && "GameText needs a label: check the template has this text object");
+  Game::instance()->_DBLanguage.SetFont(label);
+  label->text = text;
+}
+
+void GameText::Apply(std::string_view key, eng::Label* label) { ApplyText(Get(key), label); }

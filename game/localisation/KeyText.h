@@ -1,0 +1,59 @@
+#pragma once
+// The keys of the game's own text table (GameText), one per row. The UI text table's keys live in
+// KeyLanguage; these cover every text the game adds beside it. Keys are lower_snake and unique
+// across both tables.
+#include <string>
+
+class KeyText {
+ public:
+  KeyText() = delete;
+
+  // Home screen captions.
+  inline static const std::string HOME_PLAY = "txt_home_play";
+  inline static const std::string HOME_SETTINGS = "txt_home_settings";
+  inline static const std::string HOME_LEADERBOARD = "txt_home_leaderboard";
+  inline static const std::string HOME_AWARDS = "txt_home_awards";
+  inline static const std::string HOME_RANKINGS = "txt_home_rankings";
+  inline static const std::string HOME_RATE = "txt_home_rate";
+  inline static const std::string HOME_MORE_GAMES = "txt_home_more_games";
+  inline static const std::string HOME_MORE_APPS = "txt_home_more_apps";
+  inline static const std::string HOME_EXIT = "txt_home_exit";
+
+  // The loading overlay.
+  inline static const std::string LOADING = "txt_loading";
+
+  // The game services' screens (achievements and platform leaderboards).
+  inline static const std::string GS_ACHIEVEMENTS = "txt_gs_achievements";
+  inline static const std::string GS_LEADERBOARDS = "txt_gs_leaderboards";
+  inline static const std::string GS_UNAVAILABLE = "txt_gs_unavailable";
+  inline static const std::string GS_NOT_SIGNED_IN_ACHIEVEMENTS =
+      "txt_gs_not_signed_in_achievements";
+  inline static const std::string GS_NOT_SIGNED_IN_SCORES = "txt_gs_not_signed_in_scores";
+  inline static const std::string GS_UNLOCKED = "txt_gs_unlocked";
+  inline static const std::string GS_LOCKED = "txt_gs_locked";
+  inline static const std::string GS_PROGRESS = "txt_gs_progress";  // {0}: whole percent
+  inline static const std::string GS_BEST = "txt_gs_best";          // {0}: the best score
+  inline static const std::string GS_NO_SCORE = "txt_gs_no_score";
+  inline static const std::string GS_SOLVED_IT = "txt_gs_solved_it";
+  inline static const std::string GS_LEVEL_1 = "txt_gs_level_1";
+  inline static const std::string GS_LEVEL_5 = "txt_gs_level_5";
+  inline static const std::string GS_LEVEL_10 = "txt_gs_level_10";
+  inline static const std::string GS_LEVEL_50 = "txt_gs_level_50";
+  inline static const std::string GS_REMOVED = "txt_gs_removed";
+  inline static const std::string GS_EXPOSED = "txt_gs_exposed";
+  inline static const std::string GS_BOARD = "txt_gs_board";
+
+  // The more-apps panel.
+  inline static const std::string MORE_APPS_TITLE = "txt_more_apps_title";
+
+  // The credits panel.
+  inline static const std::string CREDITS_UP = "txt_credits_up";
+  inline static const std::string CREDITS_DOWN = "txt_credits_down";
+  inline static const std::string CREDITS_MISSING = "txt_credits_missing";
+
+  // The demo video overlay.
+  inline static const std::string AD_TAG = "txt_ad_tag";
+  inline static const std::string AD_VIDEO = "txt_ad_video";
+  inline static const std::string AD_NOTE = "txt_ad_note";
+  inline static const std::string AD_SKIP = "txt_ad_skip";
+};
