@@ -49,20 +49,13 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
   s = std::move(loaded.settings);
   if (!databaseUrlFlag.empty()) s.databaseUrl = databaseUrlFlag;
 
-  Const::SetStoreSettings({s.storeHost, s.packageName, s.developerId});
-  AdsManager::SetRewardedVideoAdUnitId(s.rewardedVideoAdUnitId);
-  for (const auto& id : GPGSIds::All()) {
-    auto it = s.gameServicesIds.find(id.name);
-    if (it != s.gameServicesIds.end()) *id.value = it->second;
-  }
+  ApplyGameSettings(s);
   UICredits::SetCreditsText(ReadCredits(assetDir));
 
   gs::DesktopConfig gsConfig;
   gsConfig.dataDir = dataDir;
   gsConfig.playerName = s.playerName;
-  for (const auto& id : GPGSIds::ShownOrder())
-    (id.leaderboard ? gsConfig.leaderboards : gsConfig.achievements)
-        .push_back({*id.value, GameText::English(id.textKey)});
+  GameServicesCatalogue(gsConfig.achievements, gsConfig.leaderboards);
   gsConfig.presenter = GPGSManager::ScreenPresenter();
   gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));
 

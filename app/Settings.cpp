@@ -5,9 +5,10 @@
 #include <set>
 #include <sstream>
 
-#include "clients/gameservices/DesktopGameServices.h"
+#include "clients/gameservices/Records.h"
 #include "engine/Platform.h"
 #include "game/ads/AdsManager.h"
+#include "game/localisation/GameText.h"
 #include "game/services/GPGSIds.h"
 #include "game/state/Const.h"
 
@@ -99,12 +100,14 @@ bool StoreHost(const std::string& s) { return eng::IsOpenableUrl(s); }
 bool DatabaseUrl(const std::string& s) {
   return s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0;
 }
+// "/": the database of the server that served the page.
+bool BrowserDatabaseUrl(const std::string& s) { return DatabaseUrl(s) || s == "/"; }
 bool AnyText(const std::string& s) {
   for (unsigned char c : s)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
 }
-bool PlayerName(const std::string& s) { return s.empty() || gs::DesktopClient::ValidPlayerName(s); }
+bool PlayerName(const std::string& s) { return s.empty() || gs::ValidPlayerName(s); }
 bool ReachabilityText(const std::string& s) { return s == "auto" || s == "local" || s == "none"; }
 
 }  // namespace
@@ -121,7 +124,8 @@ Settings DefaultSettings() {
   return s;
 }
 
-SettingsResult ParseSettings(const std::string& text, const std::string& source) {
+SettingsResult ParseSettings(const std::string& text, const std::string& source,
+                             SettingsReader reader) {
   SettingsResult r;
   r.settings = DefaultSettings();
   r.fileFound = true;
@@ -140,8 +144,11 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source)
   read.String("store_host", s.storeHost, StoreHost, "an http:// or https:// address");
   read.String("package_name", s.packageName, NonEmpty, "a non-empty package name");
   read.String("developer_id", s.developerId, NonEmpty, "a non-empty developer id");
-  read.String("database_url", s.databaseUrl, DatabaseUrl,
-              "empty, or an https:// (or loopback http://) address",
+  const bool browser = reader == SettingsReader::Browser;
+  read.String("database_url", s.databaseUrl, browser ? BrowserDatabaseUrl : DatabaseUrl,
+              browser ? "empty, an https:// (or loopback http://) address, or \"/\" (the "
+                        "page's own server)"
+                      : "empty, or an https:// (or loopback http://) address",
               /*secret=*/true);  // an address may carry credentials
   read.String("database_token", s.databaseToken, AnyText, "a single line of text", /*secret=*/true);
   read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty,
@@ -176,4 +183,20 @@ SettingsResult LoadSettings(const std::string& path, const char* envToken) {
   }
   if (envToken && *envToken) r.settings.databaseToken = envToken;
   return r;
+}
+
+void ApplyGameSettings(const Settings& s) {
+  Const::SetStoreSettings({s.storeHost, s.packageName, s.developerId});
+  AdsManager::SetRewardedVideoAdUnitId(s.rewardedVideoAdUnitId);
+  for (const auto& id : GPGSIds::All()) {
+    auto it = s.gameServicesIds.find(id.name);
+    if (it != s.gameServicesIds.end()) *id.value = it->second;
+  }
+}
+
+void GameServicesCatalogue(std::vector<gs::CatalogueEntry>& achievements,
+                           std::vector<gs::CatalogueEntry>& leaderboards) {
+  for (const auto& id : GPGSIds::ShownOrder())
+    (id.leaderboard ? leaderboards : achievements)
+        .push_back({*id.value, GameText::English(id.textKey)});
 }

@@ -9,7 +9,9 @@
 //   package_name                 string   "com.velmoratazuline.quiz"  (rate buttons' store page)
 //   developer_id                 string   "Velmora+Tazuline+Studio"   (more-games store page)
 //   database_url                 string   ""  (empty: the embedded database in the data folder;
-//                                             else https://..., or http:// of a loopback address)
+//                                             else https://..., or http:// of a loopback address;
+//                                             in the browser also "/": the server that served
+//                                             the page)
 //   database_token               string   ""  (or the environment variable VT_DATABASE_TOKEN,
 //                                             which wins; never logged, never a command-line flag)
 //   rewarded_video_ad_unit_id    string   "velmora-tazuline-rewarded-video"
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "app/Reachability.h"
+#include "clients/gameservices/Records.h"
 
 struct Settings {
   std::string storeHost = "https://play.google.com";
@@ -53,8 +56,21 @@ struct SettingsResult {
 
 // The defaults, game-services ids included.
 Settings DefaultSettings();
+// Who reads the settings: the browser build also takes a database address that is a path on the
+// page's own server ("/").
+enum class SettingsReader { Desktop, Browser };
+
 // Parses settings text (the file's content); `source` names it in the messages.
-SettingsResult ParseSettings(const std::string& text, const std::string& source);
+SettingsResult ParseSettings(const std::string& text, const std::string& source,
+                             SettingsReader reader = SettingsReader::Desktop);
 // Reads the file at `path` (missing: defaults, no error), then applies `envToken` (the value of
 // VT_DATABASE_TOKEN, or nullptr) over the file's token when it is not empty.
 SettingsResult LoadSettings(const std::string& path, const char* envToken);
+
+// Hands the settings to the game: the store addresses, the ad-unit id and the game-services ids.
+// Both executables (desktop and browser) call it before the first screen opens.
+void ApplyGameSettings(const Settings& settings);
+// The game-services catalogue the clients list on their screens, in the order they are shown
+// (call after ApplyGameSettings, which sets the ids).
+void GameServicesCatalogue(std::vector<gs::CatalogueEntry>& achievements,
+                           std::vector<gs::CatalogueEntry>& leaderboards);

@@ -2,7 +2,7 @@
 // The database tree of one data folder: held in memory, persisted in SQLite ("rtdb.sqlite3", one
 // row per leaf), with watchers told of every change. Every embedded client of that folder in this
 // process shares one store, and the local server serves one. Another process using the same folder
-// is refused. Thread-safe.
+// is refused. Thread-safe. The browser's store is the same on another storage (TreeStorage.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,9 +12,8 @@
 
 #include "rtdb/Path.h"
 #include "rtdb/TaggedValue.h"
+#include "rtdb/TreeStorage.h"
 #include "rtdb/Value.h"
-
-struct sqlite3;
 
 namespace rtdb {
 
@@ -22,7 +21,13 @@ class EmbeddedStore {
  public:
   // The store of `dataDir` (created if missing), shared while any owner holds it. Nullptr, with
   // `error` set, when the folder or its file cannot be used; a file that is not ours is left as is.
+  // (SqliteTreeStorage.cpp; not in the browser build.)
   static std::shared_ptr<EmbeddedStore> Open(const std::string& dataDir, std::string* error);
+  // The store named `key`, shared while any owner holds it; made on first use from the storage
+  // `open` gives (nullptr, with `error` set: the store cannot be used).
+  using StorageOpener = std::function<std::unique_ptr<TreeStorage>(std::string* error)>;
+  static std::shared_ptr<EmbeddedStore> OpenShared(const std::string& key,
+                                                   const StorageOpener& open, std::string* error);
   ~EmbeddedStore();
   EmbeddedStore(const EmbeddedStore&) = delete;
   EmbeddedStore& operator=(const EmbeddedStore&) = delete;
@@ -49,19 +54,18 @@ class EmbeddedStore {
   WriteOutcome PutIfMatch(const Path& path, const Value& stored, const std::string& tag,
                           TaggedValue& current, std::string* error);
 
-  const std::string& FilePath() const { return _File; }
+  // The storage's name (the SQLite file's path on the desktop).
+  const std::string& FilePath() const { return _Storage->Name(); }
 
  private:
   EmbeddedStore() = default;
-  bool Load(std::string* error);
-  bool PersistPuts(const std::vector<std::pair<Path, const Value*>>& puts, std::string* error);
+  bool PersistPuts(const TreePuts& puts, std::string* error);
   // Applies puts already persisted, and tells the watchers. Locked.
-  void ApplyLocked(const std::vector<std::pair<Path, const Value*>>& puts, ChangeKind kind,
-                   const Path& writePath, const Value& data);
+  void ApplyLocked(const TreePuts& puts, ChangeKind kind, const Path& writePath, const Value& data);
 
   mutable std::mutex _Mutex;
-  std::string _File;
-  sqlite3* _Db = nullptr;
+  std::string _Key;  // in the registry of open stores
+  std::unique_ptr<TreeStorage> _Storage;
   Value _Root;
   uint64_t _NextWatch = 1;
   struct WatchEntry {

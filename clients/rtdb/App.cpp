@@ -24,6 +24,8 @@ std::unique_ptr<Database> Open(const Config& config) {
     return std::make_unique<Database>(MakeFailedBackend(error, config.Executors));
   }
   options.accessToken = config.AccessToken;
+  options.tokenParam = config.TokenParameter;
+  options.reloadToken = config.ReloadToken;
   options.limits.connectTimeoutMs = config.ConnectTimeoutMs;
   options.limits.requestTimeoutMs = config.RequestTimeoutMs;
   options.limits.streamStallMs = config.StreamStallMs;

@@ -1,23 +1,30 @@
 #pragma once
 // Opening a database from the deployment's settings, and the default app the leaderboard service
 // starts from: an asynchronous dependency check, a settable database address, the default database.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "clients/rtdb/Database.h"
+#include "clients/rtdb/Url.h"
 
 namespace rtdb {
 
 struct Config {
-  // Empty: the embedded database in DataDir. Otherwise https://host[:port][/path] of a hosted
-  // database, or http:// of a loopback address (the local server).
+  // Empty: the embedded database in DataDir. Otherwise an address ParseDatabaseAddress takes: a
+  // hosted database's https://..., or http:// of a loopback address (tazuline-db, an emulator).
   std::string DatabaseUrl;
-  // The hosted database's access token (sent as auth=). Never logged.
+  // The hosted database's access token. Never logged.
   std::string AccessToken;
   // The folder of the embedded database's file.
   std::string DataDir;
+  // Sent as auth= or as access_token= (OAuth2).
+  TokenParam TokenParameter = TokenParam::Auth;
+  // Reads the token again from where AccessToken came from (the server refused it); empty: the
+  // token is fixed. Called on a client thread.
+  std::function<std::string()> ReloadToken = nullptr;
   // Limits and timeouts of the REST database; the defaults suit a hosted database.
   int ConnectTimeoutMs = 10000;
   int RequestTimeoutMs = 30000;

@@ -80,18 +80,21 @@ class EmbeddedBackend : public Backend, public ConditionalStore {
 
   void Transaction(const Path& path, TransactionStep step, Task<DataSnapshot> task) override {
     Submit(task, [this, path, step = std::move(step), task]() mutable {
-      RunTransactionLoop(*this, path, step, task);
+      RunTransactionLoop(*this, path, std::move(step), task);
     });
   }
 
-  bool ReadTagged(const Path& path, TaggedValue& out, std::string*) override {
-    out = _Store->ReadTagged(path);
-    return true;
+  // The store answers at once, on the worker thread.
+  void ReadTagged(const Path& path, ReadDone done) override {
+    done(true, _Store->ReadTagged(path), "");
   }
 
-  WriteOutcome WriteIfMatch(const Path& path, const Value& value, const std::string& tag,
-                            TaggedValue& current, std::string* error) override {
-    return _Store->PutIfMatch(path, value, tag, current, error);
+  void WriteIfMatch(const Path& path, const Value& value, const std::string& tag,
+                    WriteDone done) override {
+    TaggedValue current;
+    std::string error;
+    WriteOutcome outcome = _Store->PutIfMatch(path, value, tag, current, &error);
+    done(outcome, std::move(current), std::move(error));
   }
 
   void Shutdown() override {

@@ -1,11 +1,10 @@
 #include "clients/rtdb/Http.h"
 
-
 #include <chrono>
 #include <mutex>
 
-#include "engine/Log.h"
 #include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
+#include "engine/Log.h"
 
 namespace rtdb {
 namespace {
@@ -76,6 +75,11 @@ HttpSession::~HttpSession() {
 
 void HttpSession::Cancel() {
   _Cancelled = true;
+  if (_Multi) curl_multi_wakeup(static_cast<CURLM*>(_Multi));
+}
+
+void HttpSession::CancelTransfer() {
+  _TransferCancelled = true;
   if (_Multi) curl_multi_wakeup(static_cast<CURLM*>(_Multi));
 }
 
@@ -189,7 +193,7 @@ HttpResponse HttpSession::Run(Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(_Limits.maxBodyBytes));
   }
-  if (_Cancelled) {
+  if (_Cancelled || _TransferCancelled) {
     t.response.cancelled = true;
     t.response.transportError = "cancelled";
     return t.response;
@@ -199,7 +203,7 @@ HttpResponse HttpSession::Run(Transfer& t) {
   bool done = false;
   bool stalled = false;
   while (!done) {
-    if (_Cancelled) break;
+    if (_Cancelled || _TransferCancelled) break;
     int running = 0;
     curl_multi_perform(multi, &running);
     int queued = 0;
@@ -218,7 +222,7 @@ HttpResponse HttpSession::Run(Transfer& t) {
   }
   curl_multi_remove_handle(multi, easy);
   if (!t.statusKnown) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
-  if (_Cancelled && !done) {
+  if ((_Cancelled || _TransferCancelled) && !done) {
     t.response.cancelled = true;
     t.response.transportError = "cancelled";
   } else if (stalled) {

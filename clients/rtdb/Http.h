@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP connection's worth of libcurl: blocking requests and event streams with timeouts, a
-// body size limit and certificate checks on, which another thread can cancel at once.
+// body size limit and certificate checks on, which another thread can cancel at once. The desktop
+// transport (CurlTransport.cpp) runs its calls on these.
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -8,25 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "clients/rtdb/Transport.h"
+
 namespace rtdb {
-
-struct HttpLimits {
-  int connectTimeoutMs = 10000;
-  int requestTimeoutMs = 30000;  // a whole request, answer included
-  int streamStallMs = 90000;     // an event stream with no bytes for this long has dropped
-  size_t maxBodyBytes = 16u << 20;
-  bool allowHttp = false;  // plain http (loopback addresses only; the caller checks)
-};
-
-struct HttpResponse {
-  // Empty when an answer was read; otherwise why not (timeout, refused, too large, cancelled).
-  std::string transportError;
-  bool cancelled = false;
-  long status = 0;
-  std::string contentType;
-  std::string etag;
-  std::string body;
-};
 
 class HttpSession {
  public:
@@ -46,6 +31,10 @@ class HttpSession {
   // Thread-safe: the transfer under way, and every later one, ends at once as cancelled.
   void Cancel();
   bool IsCancelled() const { return _Cancelled.load(); }
+  // Thread-safe: the transfer under way (or the next one, if none is) ends at once as cancelled;
+  // ResumeTransfers lets later ones run again.
+  void CancelTransfer();
+  void ResumeTransfers() { _TransferCancelled = false; }
 
   const HttpLimits& Limits() const { return _Limits; }
 
@@ -61,6 +50,7 @@ class HttpSession {
   void* _Easy = nullptr;   // CURL*
   void* _Multi = nullptr;  // CURLM*
   std::atomic<bool> _Cancelled{false};
+  std::atomic<bool> _TransferCancelled{false};
 };
 
 }  // namespace rtdb

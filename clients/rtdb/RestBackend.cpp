@@ -1,12 +1,12 @@
 #include "clients/rtdb/RestBackend.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <set>
 
-#include "clients/rtdb/Sse.h"
 #include "clients/rtdb/Transaction.h"
 #include "engine/Log.h"
 #include "rtdb/Tree.h"
@@ -33,28 +33,69 @@ std::string ServerReason(const HttpResponse& r) {
   return excerpt.empty() ? "no reason given" : excerpt;
 }
 
-ErrorCode CodeForStatus(long status) {
-  return status == 401 || status == 403 ? ErrorCode::PermissionDenied : ErrorCode::Protocol;
+bool Refused(const HttpResponse& r) {
+  return r.transportError.empty() && (r.status == 401 || r.status == 403);
 }
+
+// The hosted database's answer to an ordered read of a node whose rules lack the index:
+// 400 {"error": "Index not defined, add \".indexOn\": \"score\", for path \"/leaderboard\", ..."}.
+bool IndexMissing(const HttpResponse& r) {
+  return r.transportError.empty() && r.status == 400 &&
+         ServerReason(r).rfind("Index not defined", 0) == 0;
+}
+
+// A write whose answer never came may still have been committed.
+bool AnswerLost(const HttpResponse& r) { return !r.cancelled && !r.transportError.empty(); }
+
+// "leaderboard", "a/b"; "/" for the root.
+std::string RulePath(const Path& path) {
+  std::string text = path.ToString();
+  return text.size() > 1 ? text.substr(1) : text;
+}
+
+// A request before its URL is made (the URL carries the token of the moment it is sent).
+struct Outgoing {
+  std::string method = "GET";
+  Path path;
+  std::string orderBy;
+  bool silent = false;
+  std::string body;
+  std::vector<std::string> headers{"Accept: application/json"};
+};
 
 struct Stream {
   uint64_t id = 0;
   QuerySpec query;
   EventSink sink;
-  std::unique_ptr<HttpSession> session;
-  eng::OwnedThread thread;
-  std::mutex mutex;
-  std::condition_variable wake;
+  std::string where;  // "/a/b", for messages
+  std::string key;
+
+  std::mutex mutex;  // guards stop and call
   bool stop = false;
+  std::shared_ptr<HttpCall> call;
+
+  // Touched only by the stream's own callbacks, which never overlap.
+  int backoffMs = 0;
+  bool refused = false;  // the server refused the token since the last event it sent
+  bool delivered = false;
+  Value lastDelivered;
+  // The connection under way.
+  std::string order;
+  std::string token;
+  Value local;
+  bool synced = false;
+  bool heard = false;  // it has sent a put or patch
+  bool revoked = false;
+  std::optional<DatabaseError> fatal;
 };
 
 class RestBackend : public Backend, public ConditionalStore {
  public:
   explicit RestBackend(RestOptions options)
       : _Options(std::move(options)),
-        _Events(Executors()("rtdb-events")),
-        _Worker(Executors()("rtdb-worker")),
-        _Session(_Options.limits) {}
+        _Events((_Options.executors ? _Options.executors : ThreadExecutors())("rtdb-events")),
+        _Transport(_Options.transport ? _Options.transport : MakeCurlTransport(_Options.limits)),
+        _Token(_Options.accessToken) {}
   ~RestBackend() override { Shutdown(); }
 
   std::shared_ptr<Executor> Events() override { return _Events; }
@@ -63,13 +104,16 @@ class RestBackend : public Backend, public ConditionalStore {
     auto stream = std::make_shared<Stream>();
     stream->query = query;
     stream->sink = std::move(sink);
-    stream->session = std::make_unique<HttpSession>(_Options.limits);
-    std::lock_guard lock(_Mutex);
-    if (_Closed) return 0;
-    stream->id = _NextListener++;
-    _Streams[stream->id] = stream;
-    stream->thread.Start("rtdb listener " + query.path.ToString(),
-                         [this, stream](std::stop_token) { RunStream(*stream); });
+    stream->where = query.path.ToString();
+    stream->key = query.path.IsRoot() ? "" : query.path.keys.back();
+    stream->backoffMs = _Options.reconnectMinMs;
+    {
+      std::lock_guard lock(_Mutex);
+      if (_Closed) return 0;
+      stream->id = _NextListener++;
+      _Streams[stream->id] = stream;
+    }
+    Connect(stream, 0);
     return stream->id;
   }
 
@@ -82,144 +126,253 @@ class RestBackend : public Backend, public ConditionalStore {
       stream = it->second;
       _Streams.erase(it);
     }
-    StopStream(*stream);
+    std::shared_ptr<HttpCall> call;
+    {
+      std::lock_guard lock(stream->mutex);
+      stream->stop = true;
+      call = stream->call;
+    }
+    if (call) call->Cancel();
   }
 
   void Get(const QuerySpec& query, Task<DataSnapshot> task) override {
-    Submit(task, [this, query, task]() mutable {
-      std::string url = Url(query.path, query.orderBy);
-      HttpResponse r = _Session.Request("GET", url, "", {"Accept: application/json"});
+    if (IsClosed()) return task.Fail(CLOSED);
+    Outgoing out;
+    out.path = query.path;
+    out.orderBy = Indexed(query) ? query.orderBy : "";
+    const bool ordered = !out.orderBy.empty();
+    Send(out, [this, query, task, ordered](const HttpResponse& r) mutable {
+      if (ordered && IndexMissing(r)) {
+        NoteMissingIndex(query);
+        return Get(query, task);
+      }
       Value stored;
       std::string error;
-      if (!ReadValue(r, "GET " + query.path.ToString(), stored, &error)) {
-        task.Fail(error);
-        return;
-      }
+      if (!ReadValue(r, "GET " + query.path.ToString(), stored, &error))
+        return task.Fail(Scrub(error));
       std::string key = query.path.IsRoot() ? "" : query.path.keys.back();
       task.Complete(DataSnapshot(key, std::move(stored), query.orderBy));
     });
   }
 
   void Put(const Path& path, Value value, Task<Done> task) override {
-    Submit(task, [this, path, value = std::move(value), task]() mutable {
-      const bool remove = value.is_null();
-      HttpResponse r = _Session.Request(remove ? "DELETE" : "PUT", Url(path, "", true),
-                                        remove ? "" : Dump(value), JsonHeaders());
-      EndWrite(r, (remove ? "DELETE " : "PUT ") + path.ToString(), task);
+    if (IsClosed()) return task.Fail(CLOSED);
+    const bool remove = value.is_null();
+    Outgoing out;
+    out.method = remove ? "DELETE" : "PUT";
+    out.path = path;
+    out.silent = true;
+    if (!remove) out.body = Dump(value);
+    out.headers = JsonHeaders();
+    std::string what = out.method + " " + path.ToString();
+    Send(out, [this, path, value = std::move(value), what, task](const HttpResponse& r) mutable {
+      EndWrite(
+          r, what, path, [value](Value& node) { PutAt(node, Path(), value); }, task);
     });
   }
 
   void Patch(const Path& path, Value children, Task<Done> task) override {
-    Submit(task, [this, path, children = std::move(children), task]() mutable {
-      HttpResponse r =
-          _Session.Request("PATCH", Url(path, "", true), Dump(children), JsonHeaders());
-      EndWrite(r, "PATCH " + path.ToString(), task);
-    });
+    if (IsClosed()) return task.Fail(CLOSED);
+    Outgoing out;
+    out.method = "PATCH";
+    out.path = path;
+    out.silent = true;
+    out.body = Dump(children);
+    out.headers = JsonHeaders();
+    std::string what = "PATCH " + path.ToString();
+    Send(out,
+         [this, path, children = std::move(children), what, task](const HttpResponse& r) mutable {
+           EndWrite(
+               r, what, path, [children](Value& node) { PatchAt(node, Path(), children); }, task);
+         });
   }
 
+  // One transaction at a time, as before the transport was asynchronous: those of one client
+  // then never race each other for the same node.
   void Transaction(const Path& path, TransactionStep step, Task<DataSnapshot> task) override {
-    Submit(task, [this, path, step = std::move(step), task]() mutable {
-      RunTransactionLoop(*this, path, step, task);
+    {
+      std::lock_guard lock(_Mutex);
+      if (!_Closed) {
+        _Transactions.push_back([this, path, step = std::move(step), task]() mutable {
+          RunTransactionLoop(*this, path, std::move(step), task, [this] { NextTransaction(); });
+        });
+        if (_Transactions.size() > 1) return;  // it starts when the one before ends
+      }
+    }
+    if (IsClosed()) return task.Fail(CLOSED);
+    StartTransaction();
+  }
+
+  void ReadTagged(const Path& path, ReadDone done) override {
+    Outgoing out;
+    out.path = path;
+    out.headers.push_back("X-Firebase-ETag: true");
+    Send(out, [path, done = std::move(done)](const HttpResponse& r) {
+      TaggedValue tagged;
+      std::string error;
+      const std::string what = "GET " + path.ToString();
+      if (!ReadValue(r, what, tagged.value, &error)) return done(false, {}, error);
+      if (r.etag.empty()) return done(false, {}, "rtdb: " + what + ": the server sent no ETag");
+      tagged.tag = r.etag;
+      done(true, std::move(tagged), "");
     });
   }
 
-  bool ReadTagged(const Path& path, TaggedValue& out, std::string* error) override {
-    HttpResponse r = _Session.Request("GET", Url(path, ""), "",
-                                      {"Accept: application/json", "X-Firebase-ETag: true"});
-    if (!ReadValue(r, "GET " + path.ToString(), out.value, error)) return false;
-    if (r.etag.empty()) {
-      if (error) *error = "GET " + path.ToString() + ": the server sent no ETag";
-      return false;
-    }
-    out.tag = r.etag;
-    return true;
-  }
-
-  WriteOutcome WriteIfMatch(const Path& path, const Value& value, const std::string& tag,
-                            TaggedValue& current, std::string* error) override {
-    std::vector<std::string> headers = JsonHeaders();
-    headers.push_back("X-Firebase-ETag: true");
-    headers.push_back("if-match: " + tag);
-    HttpResponse r = _Session.Request("PUT", Url(path, ""), Dump(value), headers);
-    const std::string what = "PUT " + path.ToString();
-    if (r.transportError.empty() && r.status == 412) {
-      if (!ReadValue(r, what, current.value, error, 412)) return WriteOutcome::Failed;
-      if (r.etag.empty()) {
-        if (error) *error = what + ": the server's 412 answer has no ETag";
-        return WriteOutcome::Failed;
+  void WriteIfMatch(const Path& path, const Value& value, const std::string& tag,
+                    WriteDone done) override {
+    Outgoing out;
+    out.method = "PUT";
+    out.path = path;
+    out.body = Dump(value);
+    out.headers = JsonHeaders();
+    out.headers.push_back("X-Firebase-ETag: true");
+    out.headers.push_back("if-match: " + tag);
+    Send(out, [this, path, value, done = std::move(done)](const HttpResponse& r) {
+      const std::string what = "PUT " + path.ToString();
+      std::string error;
+      TaggedValue current;
+      if (r.transportError.empty() && r.status == 412) {
+        if (!ReadValue(r, what, current.value, &error, 412))
+          return done(WriteOutcome::Failed, {}, error);
+        if (r.etag.empty()) {
+          return done(WriteOutcome::Failed, {},
+                      "rtdb: " + what + ": the server's 412 answer has no ETag");
+        }
+        current.tag = r.etag;
+        return done(WriteOutcome::Conflict, std::move(current), "");
       }
-      current.tag = r.etag;
-      return WriteOutcome::Conflict;
-    }
-    Value ignored;
-    return ReadValue(r, what, ignored, error) ? WriteOutcome::Committed : WriteOutcome::Failed;
+      Value ignored;
+      if (ReadValue(r, what, ignored, &error)) return done(WriteOutcome::Committed, {}, "");
+      if (!AnswerLost(r)) return done(WriteOutcome::Failed, {}, error);
+      // The server may have committed before the answer was lost: the node says which. Our value
+      // there means committed; anything else is a conflict, and the step runs on what is there.
+      ReadTagged(path, [value, error, done](bool ok, TaggedValue now, std::string) {
+        if (!ok) return done(WriteOutcome::Failed, {}, error);
+        if (now.value == value) return done(WriteOutcome::Committed, {}, "");
+        done(WriteOutcome::Conflict, std::move(now), "");
+      });
+    });
   }
 
   void Shutdown() override {
     std::map<uint64_t, std::shared_ptr<Stream>> streams;
-    std::shared_ptr<Executor> worker;
     {
       std::lock_guard lock(_Mutex);
       if (_Closed) return;
       _Closed = true;
       streams.swap(_Streams);
-      worker = std::move(_Worker);
     }
-    _Session.Cancel();  // the request under way ends now; queued ones fail fast
     for (auto& [id, stream] : streams) {
       std::lock_guard lock(stream->mutex);
       stream->stop = true;
-      stream->session->Cancel();
-      stream->wake.notify_all();
     }
-    for (auto& [id, stream] : streams) StopStream(*stream);
-    // The request under way was cancelled above, so the worker's queue fails fast; then the
-    // events it posted are delivered and the event executor ends.
-    if (worker->IsCurrentThread()) {
-      worker->Stop();  // misuse (closed from its own callback): the executor hands its thread over
-    } else {
-      worker->Close(EXECUTOR_CLOSE_BOUND);
-    }
+    _Transport->Shutdown();  // every answer owed has come (as cancelled): tasks have failed
+    // Then the events and continuations already posted are delivered and the executor ends.
     if (_Events->IsCurrentThread()) {
-      _Events->Stop();
+      _Events->Stop();  // misuse (closed from its own callback): the executor hands its thread over
     } else {
       _Events->Close(EXECUTOR_CLOSE_BOUND);
     }
   }
 
  private:
-  template <class T, class Fn>
-  void Submit(Task<T> task, Fn fn) {
-    bool posted = false;
+  void StartTransaction() {
+    std::function<void()> run;
     {
       std::lock_guard lock(_Mutex);
-      if (!_Closed) {
-        posted = _Worker->Post([this, task, fn = std::move(fn)]() mutable {
-          if (_Session.IsCancelled()) {
-            task.Fail(CLOSED);
-            return;
-          }
-          fn();
-        });
-      }
+      if (_Transactions.empty()) return;
+      run = _Transactions.front();
     }
-    // Outside the lock: a closed database runs the continuation here, and it may call back in.
-    if (!posted) task.Fail(CLOSED);
+    run();
   }
 
-  ExecutorFactory Executors() const {
-    return _Options.executors ? _Options.executors : ThreadExecutors();
+  void NextTransaction() {
+    {
+      std::lock_guard lock(_Mutex);
+      if (!_Transactions.empty()) _Transactions.pop_front();
+    }
+    StartTransaction();
   }
 
-  std::string Url(const Path& path, const std::string& orderBy, bool silent = false) const {
-    std::string url = JsonUrl(_Options.address, path);
+  bool IsClosed() {
+    std::lock_guard lock(_Mutex);
+    return _Closed;
+  }
+
+  std::string CurrentToken() {
+    std::lock_guard lock(_Mutex);
+    return _Token;
+  }
+
+  // After the server refused `used`: reads the token again. True when a different token is now in
+  // use (read here, or by another refusal meanwhile).
+  bool ReloadToken(const std::string& used) {
+    std::string fresh = _Options.reloadToken ? _Options.reloadToken() : used;
+    std::lock_guard lock(_Mutex);
+    if (_Options.reloadToken && fresh != _Token) _Token = std::move(fresh);
+    return _Token != used;
+  }
+
+  // The token's text out of a message from outside (a server's reason), should it be echoed.
+  std::string Scrub(std::string text) {
+    std::string token = CurrentToken();
+    if (token.size() < 4) return text;
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 8))
+      text.replace(at, token.size(), "REDACTED");
+    return text;
+  }
+
+  bool Indexed(const QuerySpec& query) {
+    if (query.orderBy.empty()) return false;
+    std::lock_guard lock(_Mutex);
+    return !_Unindexed.count({query.path.ToString(), query.orderBy});
+  }
+
+  // From now on the query is read unordered (the snapshot sorts locally); said once per query.
+  void NoteMissingIndex(const QuerySpec& query) {
+    {
+      std::lock_guard lock(_Mutex);
+      if (!_Unindexed.insert({query.path.ToString(), query.orderBy}).second) return;
+    }
+    const std::string rule = query.orderBy == "$value" ? ".value" : query.orderBy;
+    eng::Log::Info("rtdb: warning: the database has no index to order \"" + RulePath(query.path) +
+                   "\" by \"" + query.orderBy + "\"; it is read unordered and sorted here. Add \"" +
+                   ".indexOn\": \"" + rule + "\" at \"" + RulePath(query.path) +
+                   "\" to the database's rules");
+  }
+
+  std::string Url(const Outgoing& out, const std::string& token) const {
+    std::string url = JsonUrl(_Options.address, out.path);
     std::vector<std::string> params;
-    if (!orderBy.empty()) params.push_back("orderBy=" + PercentEncode(Dump(Value(orderBy))));
-    if (silent) params.push_back("print=silent");
-    if (!_Options.accessToken.empty())
-      params.push_back("auth=" + PercentEncode(_Options.accessToken));
+    if (!out.orderBy.empty())
+      params.push_back("orderBy=" + PercentEncode(Dump(Value(out.orderBy))));
+    if (out.silent) params.push_back("print=silent");
+    if (!_Options.address.ns.empty()) params.push_back("ns=" + PercentEncode(_Options.address.ns));
+    if (!token.empty()) {
+      params.push_back(
+          (_Options.tokenParam == TokenParam::AccessToken ? "access_token=" : "auth=") +
+          PercentEncode(token));
+    }
     for (size_t i = 0; i < params.size(); ++i) url += (i == 0 ? "?" : "&") + params[i];
     return url;
+  }
+
+  // Sends `out` with the current token; a refused token is read again and, when it changed, the
+  // request goes once more with the new one.
+  void Send(Outgoing out, std::function<void(const HttpResponse&)> done, bool again = false) {
+    std::string token = CurrentToken();
+    HttpRequest request;
+    request.method = out.method;
+    request.url = Url(out, token);
+    request.body = out.body;
+    request.headers = out.headers;
+    _Transport->Send(std::move(request), [this, out = std::move(out), done = std::move(done), again,
+                                          token](const HttpResponse& r) mutable {
+      if (!again && r.status == 401 && Refused(r) && ReloadToken(token)) {
+        return Send(std::move(out), std::move(done), true);
+      }
+      done(r);
+    });
   }
 
   static std::vector<std::string> JsonHeaders() {
@@ -233,6 +386,10 @@ class RestBackend : public Backend, public ConditionalStore {
       if (error) *error = "rtdb: " + what + " failed: " + why;
       return false;
     };
+    if (r.cancelled) {
+      if (error) *error = CLOSED;
+      return false;
+    }
     if (!r.transportError.empty()) return fail(r.transportError);
     if (r.status == 204 && okStatus == 200) {
       out = nullptr;
@@ -248,126 +405,162 @@ class RestBackend : public Backend, public ConditionalStore {
     return true;
   }
 
-  static void EndWrite(const HttpResponse& r, const std::string& what, Task<Done>& task) {
-    if (!r.transportError.empty()) {
-      task.Fail("rtdb: " + what + " failed: " + r.transportError);
-    } else if (r.status != 200 && r.status != 204) {
-      task.Fail("rtdb: " + what + " failed: the server answered " + std::to_string(r.status) +
-                ": " + ServerReason(r));
-    } else {
-      task.Complete(Done{});
+  // Ends a plain write. When its answer was lost, the node is read again: if `apply` (the write)
+  // would change nothing there, the write was committed.
+  void EndWrite(const HttpResponse& r, const std::string& what, const Path& path,
+                const std::function<void(Value&)>& apply, Task<Done>& task) {
+    if (r.cancelled) return task.Fail(CLOSED);
+    if (r.transportError.empty()) {
+      if (r.status == 200 || r.status == 204) return task.Complete(Done{});
+      return task.Fail(Scrub("rtdb: " + what + " failed: the server answered " +
+                             std::to_string(r.status) + ": " + ServerReason(r)));
     }
+    const std::string failure = "rtdb: " + what + " failed: " + r.transportError;
+    Outgoing out;
+    out.path = path;
+    Send(out, [failure, apply, task](const HttpResponse& again) mutable {
+      Value now;
+      if (!ReadValue(again, "GET", now, nullptr)) return task.Fail(failure);
+      Value written = now;
+      apply(written);
+      if (written == now) return task.Complete(Done{});
+      task.Fail(failure);
+    });
   }
 
   void Deliver(Stream& stream, ValueChangedEventArgs event) {
     EventSink sink = stream.sink;
-    _Events->Post([sink, event] { sink(event); });
+    _Events->Post([sink, event = std::move(event)] { sink(event); });
   }
 
-  // One listener: connect, follow the stream, reconnect after drops until stopped or a fatal error.
-  void RunStream(Stream& stream) {
-    const std::string where = stream.query.path.ToString();
-    const std::string key = stream.query.path.IsRoot() ? "" : stream.query.path.keys.back();
-    const std::string url = Url(stream.query.path, stream.query.orderBy);
-    int backoffMs = _Options.reconnectMinMs;
-    bool delivered = false;
-    Value lastDelivered;
-    for (;;) {
-      {
-        std::lock_guard lock(stream.mutex);
-        if (stream.stop) return;
-      }
-      Value local;
-      bool synced = false;
-      bool revoked = false;
-      std::optional<DatabaseError> fatal;
-      SseParser parser(_Options.limits.maxBodyBytes);
-      std::vector<SseEvent> events;
-      auto onData = [&](std::string_view bytes) {
-        events.clear();
-        bool ok = parser.Feed(bytes, events);
-        for (const SseEvent& raw : events) {
-          StreamEvent ev;
-          std::string why;
-          if (!DecodeStreamEvent(raw, ev, &why)) {
-            fatal = DatabaseError{ErrorCode::Protocol, "rtdb: listener at " + where + ": " + why};
-            return false;
-          }
-          if (ev.kind == StreamEventKind::Cancel) {
-            fatal = DatabaseError{ErrorCode::Cancelled,
-                                  "rtdb: listener at " + where + " cancelled: " + ev.message};
-            return false;
-          }
-          if (ev.kind == StreamEventKind::AuthRevoked) {
-            revoked = true;
-            return false;
-          }
-          if (ev.kind == StreamEventKind::KeepAlive) continue;
-          if (ev.kind == StreamEventKind::Put && ev.path.IsRoot()) synced = true;
-          ApplyStreamEvent(local, ev);
-          if (synced && (!delivered || local != lastDelivered)) {
-            delivered = true;
-            lastDelivered = local;
-            backoffMs = _Options.reconnectMinMs;
-            Deliver(stream, ValueChangedEventArgs::WithSnapshot(
-                                DataSnapshot(key, local, stream.query.orderBy)));
-          }
-        }
-        if (!ok) {
-          fatal = DatabaseError{ErrorCode::Protocol,
-                                "rtdb: listener at " + where + ": " + parser.Error()};
-        }
-        return ok;
-      };
-      HttpResponse r = stream.session->Stream(url, {"Accept: text/event-stream"}, onData);
-      if (r.cancelled) return;
-      if (!fatal && r.transportError.empty() && r.status == 200 &&
-          r.contentType.rfind("text/event-stream", 0) != 0 && !synced) {
-        fatal = DatabaseError{ErrorCode::Protocol,
-                              "rtdb: listener at " + where + ": the answer is not an event stream"};
-      }
-      if (!fatal && r.transportError.empty() && r.status >= 400 && r.status < 500 &&
-          r.status != 408 && r.status != 429) {
-        fatal = DatabaseError{CodeForStatus(r.status),
-                              "rtdb: listener at " + where + ": the server answered " +
-                                  std::to_string(r.status) + ": " + ServerReason(r)};
-      }
-      if (fatal) {
-        eng::Log::Error(fatal->message);
-        Deliver(stream, ValueChangedEventArgs::WithError(*fatal));
-        return;
-      }
-      std::string why = revoked                     ? "the access token was revoked"
-                        : !r.transportError.empty() ? r.transportError
-                        : r.status != 200 ? "the server answered " + std::to_string(r.status)
-                                          : "the server closed the stream";
-      eng::Log::Error("rtdb: the event stream of " + where + " dropped (" + why +
-                      "); reconnecting in " + std::to_string(backoffMs) + " ms");
-      std::unique_lock lock(stream.mutex);
-      stream.wake.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return stream.stop; });
-      if (stream.stop) return;
-      backoffMs = std::min(backoffMs * 2, _Options.reconnectMaxMs);
-    }
-  }
-
-  static void StopStream(Stream& stream) {
+  // Opens the listener's stream (after `delayMs`), unless it has been stopped.
+  void Connect(const std::shared_ptr<Stream>& s, int delayMs) {
     {
-      std::lock_guard lock(stream.mutex);
-      stream.stop = true;
-      stream.wake.notify_all();
+      std::lock_guard lock(s->mutex);
+      if (s->stop) return;
     }
-    stream.session->Cancel();
-    stream.thread.Stop(EXECUTOR_CLOSE_BOUND);
+    s->order = Indexed(s->query) ? s->query.orderBy : "";
+    s->token = CurrentToken();
+    s->local = Value();
+    s->synced = s->heard = s->revoked = false;
+    s->fatal.reset();
+    Outgoing out;
+    out.path = s->query.path;
+    out.orderBy = s->order;
+    HttpRequest request;
+    request.url = Url(out, s->token);
+    request.headers = {"Accept: text/event-stream"};
+    request.delayMs = delayMs;
+    std::shared_ptr<HttpCall> call = _Transport->Stream(
+        std::move(request), [this, s](const SseEvent& event) { return OnStreamEvent(*s, event); },
+        [this, s](const HttpResponse& r) { OnStreamEnd(s, r); });
+    std::lock_guard lock(s->mutex);
+    s->call = call;
+    if (s->stop) call->Cancel();
+  }
+
+  bool OnStreamEvent(Stream& s, const SseEvent& raw) {
+    StreamEvent ev;
+    std::string why;
+    if (!DecodeStreamEvent(raw, ev, &why)) {
+      s.fatal = DatabaseError{ErrorCode::Protocol, "rtdb: listener at " + s.where + ": " + why};
+      return false;
+    }
+    switch (ev.kind) {
+      case StreamEventKind::Cancel:
+        s.fatal = DatabaseError{ErrorCode::Cancelled, Scrub("rtdb: listener at " + s.where +
+                                                            " cancelled: " + ev.message)};
+        return false;
+      case StreamEventKind::AuthRevoked:
+        s.revoked = true;
+        return false;
+      case StreamEventKind::KeepAlive:
+        return true;
+      case StreamEventKind::Put:
+      case StreamEventKind::Patch:
+        break;
+    }
+    if (!s.heard) {
+      // The server took the token and serves: a later drop starts the back-off afresh.
+      s.heard = true;
+      s.refused = false;
+      s.backoffMs = _Options.reconnectMinMs;
+    }
+    if (ev.kind == StreamEventKind::Put && ev.path.IsRoot()) s.synced = true;
+    ApplyStreamEvent(s.local, ev);
+    if (s.synced && (!s.delivered || s.local != s.lastDelivered)) {
+      s.delivered = true;
+      s.lastDelivered = s.local;
+      Deliver(s,
+              ValueChangedEventArgs::WithSnapshot(DataSnapshot(s.key, s.local, s.query.orderBy)));
+    }
+    return true;
+  }
+
+  // How a connection ended decides what follows: an error that ends the listener (delivered to it,
+  // not logged here: its owner says it once), a reconnect, or nothing once stopped.
+  void OnStreamEnd(const std::shared_ptr<Stream>& s, const HttpResponse& r) {
+    if (r.cancelled) return;
+    {
+      std::lock_guard lock(s->mutex);
+      if (s->stop) return;
+    }
+    const std::string where = "rtdb: listener at " + s->where;
+    std::optional<DatabaseError> fatal = s->fatal;
+    if (!fatal && r.malformed)
+      fatal = DatabaseError{ErrorCode::Protocol, where + ": " + r.transportError};
+    if (!fatal && r.transportError.empty() && r.status == 200 && !s->synced &&
+        r.contentType.rfind("text/event-stream", 0) != 0) {
+      fatal = DatabaseError{ErrorCode::Protocol, where + ": the answer is not an event stream"};
+    }
+    if (!fatal && (s->revoked || Refused(r))) {
+      const std::string reason =
+          s->revoked ? "the access token was revoked"
+                     : "the server answered " + std::to_string(r.status) + ": " + ServerReason(r);
+      const bool changed = ReloadToken(s->token);
+      if (s->refused && !changed) {
+        fatal =
+            DatabaseError{ErrorCode::PermissionDenied,
+                          Scrub(where + " ended: the database refused the access token again (" +
+                                reason + "); check database_token")};
+      } else {
+        s->refused = true;
+        eng::Log::Info(Scrub(where + ": the database refused the access token (" + reason +
+                             "); reconnecting with the token read again"));
+        return Connect(s, _Options.reconnectMinMs);
+      }
+    }
+    if (!fatal && !s->order.empty() && IndexMissing(r)) {
+      NoteMissingIndex(s->query);
+      return Connect(s, 0);
+    }
+    if (!fatal && r.transportError.empty() && r.status >= 400 && r.status < 500 &&
+        r.status != 408 && r.status != 429) {
+      fatal = DatabaseError{ErrorCode::Protocol,
+                            Scrub(where + ": the server answered " + std::to_string(r.status) +
+                                  ": " + ServerReason(r))};
+    }
+    if (fatal) return Deliver(*s, ValueChangedEventArgs::WithError(*fatal));
+    const std::string why = !r.transportError.empty() ? r.transportError
+                            : r.status != 200 ? "the server answered " + std::to_string(r.status)
+                                              : "the server closed the stream";
+    const int delay = s->backoffMs;
+    s->backoffMs = std::min(s->backoffMs * 2, _Options.reconnectMaxMs);
+    eng::Log::Error("rtdb: the event stream of " + s->where + " dropped (" + why +
+                    "); reconnecting in " + std::to_string(delay) + " ms");
+    Connect(s, delay);
   }
 
   RestOptions _Options;
   std::shared_ptr<Executor> _Events;
-  std::shared_ptr<Executor> _Worker;
-  HttpSession _Session;  // used by the worker thread only
-  std::mutex _Mutex;
+  std::shared_ptr<HttpTransport> _Transport;
+  std::mutex _Mutex;  // guards what follows
+  std::string _Token;
   bool _Closed = false;
   uint64_t _NextListener = 1;
   std::map<uint64_t, std::shared_ptr<Stream>> _Streams;
+  std::set<std::pair<std::string, std::string>> _Unindexed;  // (path, orderBy) lacking an index
+  std::deque<std::function<void()>> _Transactions;           // the front one is running
 };
 
 }  // namespace

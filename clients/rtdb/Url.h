@@ -1,6 +1,6 @@
 #pragma once
-// Database addresses: parsing (https anywhere, http only for loopback hosts), percent-encoding of
-// keys and query values, and redaction of access tokens before an address is logged.
+// Database addresses: parsing, percent-encoding of keys and query values, and redaction of access
+// tokens before an address is logged.
 #include <string>
 #include <string_view>
 
@@ -8,15 +8,24 @@
 
 namespace rtdb {
 
+// How the access token is sent: auth= (a database secret or an ID token) or access_token= (an
+// OAuth2 access token).
+enum class TokenParam { Auth, AccessToken };
+
 struct DatabaseAddress {
   std::string scheme;  // "https", or "http" for a loopback host
-  std::string origin;  // "https://host:port" as given, without a trailing slash
-  std::string prefix;  // a path below the host ("" or "/db"), without a trailing slash
+  std::string origin;  // "https://host[:port]", without a trailing slash
+  std::string ns;  // the database's name when the address carries ?ns=NAME; sent with every call
   bool loopback = false;
 };
 
-// False, with `error` set, for anything but https://host[:port][/path] or an http:// address
-// whose host is 127.x.x.x, localhost or [::1]; user names, queries and fragments are refused.
+// The forms the hosted database and its tooling use:
+//   https://NAME.firebaseio.com, https://NAME.REGION.firebasedatabase.app (any https host[:port]),
+//   http://127.0.0.1:PORT or http://localhost:PORT, with ?ns=NAME (a local emulator) or without
+//   (tazuline-db); http only for a loopback host (127.x.x.x, localhost, [::1]).
+// A trailing "/" is allowed. Anything else (another scheme, a user name or password, a path, a
+// fragment, a query other than ns=NAME, a bad port) is false with `error` naming what is wrong,
+// never quoting the address (it may carry a secret).
 bool ParseDatabaseAddress(std::string_view url, DatabaseAddress& out, std::string* error);
 
 bool IsLoopbackHost(std::string_view host);
@@ -26,7 +35,7 @@ std::string PercentEncode(std::string_view text);
 // Decodes %XX; false on a malformed escape.
 bool PercentDecode(std::string_view text, std::string& out);
 
-// "origin/prefix/a/b.json" with each key encoded ("/.json" for the root).
+// "origin/a/b.json" with each key encoded ("origin/.json" for the root).
 std::string JsonUrl(const DatabaseAddress& address, const Path& path);
 
 // The address with the values of auth= and access_token= replaced by "REDACTED".

@@ -11,6 +11,7 @@
 #include "game/screens/Helper.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/state/Progress.h"
 
 namespace {
 eng::Handle<UIGameScene> g_current;
@@ -68,8 +69,7 @@ void UIGameScene::InitGame() {
 }
 
 void UIGameScene::SetIndex() {
-  eng::IPrefs& prefs = GetWorld().Prefs();
-  _Index = prefs.HasKey(Const::KEY_QUIZ_INDEX) ? prefs.GetInt(Const::KEY_QUIZ_INDEX) : 0;
+  _Index = progress::SavedQuizIndex(GetWorld().Prefs());
   eng::Log::Info("Index: " + std::to_string(_Index));
 }
 

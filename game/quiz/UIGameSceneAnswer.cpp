@@ -8,10 +8,11 @@
 #include "game/quiz/QuizSound.h"
 #include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
-#include "game/state/Const.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/state/Progress.h"
 
 namespace {
 const eng::Color FLASH_WRONG = eng::Color::Rgb255(255, 0, 0);
@@ -66,8 +67,9 @@ void UIGameScene::CheckGameEnd() {
   _IsGameEnd = true;
 
   eng::IPrefs& prefs = GetWorld().Prefs();
+  // Saves the next round (or, on the last word, that the list is complete) and the best reached.
+  const int32_t best = progress::SaveWin(prefs, _Index);
   if (_Index + 1 < Game::instance()->_DBWord.Count()) {
-    prefs.SetInt(Const::KEY_QUIZ_INDEX, _Index + 1);
     Show(_GameEndComplete, false);
     Show(_GameEndRateUs, false);
     if (ads::Placement().IsReady(PLACEMENT_REWARDED_VIDEO)) {
@@ -89,16 +91,17 @@ void UIGameScene::CheckGameEnd() {
         _TxtShareCoins->text = "X " + std::to_string(Const::VALUE_REWARD_FIRST_SHARE);
     }
   } else {
-    // The last word: the saved index stays on it.
+    // The last word: the saved index stays on it; Play starts the list again.
     Show(_GameEndComplete, true);
     Show(_GameEndWatchVideo, false);
     Show(_GameEndRateUs, false);
     Show(_GameEndShare, false);
   }
   SetCoinUI(AddCoins(Const::VALUE_COIN_WIN_ADD));
-  // The online and platform boards: every win reports the solved word's index + 1.
+  // The platform board hears of every solved word; the online board gets the player's best, so
+  // replaying the list never lowers their row.
   GPGSManager::OnWordSolved(_Index);
-  FirebaseManager::SubmitWin(_Index);
+  FirebaseManager::SubmitBest(best);
 }
 
 void UIGameScene::ChangeAlphabetsColorForSeconds() {

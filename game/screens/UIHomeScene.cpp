@@ -11,6 +11,7 @@
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/state/Progress.h"
 
 namespace {
 
@@ -62,12 +63,8 @@ void UIHomeScene::OnClickPlay() {
   Click();
   const int32_t count = static_cast<int32_t>(Game::instance()->_DBWord._DB.size());
   eng::Log::Info("words count " + std::to_string(count));
-  eng::IPrefs& prefs = GetWorld().Prefs();
-  // 64-bit so that an index at the top of the 32-bit range cannot wrap past the test.
-  if (static_cast<int64_t>(prefs.GetInt(Const::KEY_QUIZ_INDEX)) + 1 >= count) {
-    eng::Log::Info("Reset Game");
-    prefs.SetInt(Const::KEY_QUIZ_INDEX, 0);
-  }
+  // The list starts again only once its last word has been won; otherwise the saved word plays.
+  if (progress::RestartListIfComplete(GetWorld().Prefs())) eng::Log::Info("Reset Game");
   GetWorld().LoadScreen(Const::SCENE_GAME);
 }
 

@@ -126,12 +126,12 @@ void FirebaseManager::Shutdown(std::chrono::milliseconds submissionGrace) {
 
 FirebaseManager* FirebaseManager::instance() { return SharedInstance().get(); }
 
-void FirebaseManager::SubmitWin(int index) {
-  assert(index >= 0 && index < INT32_MAX && "SubmitWin takes the solved word's 0-based index");
+void FirebaseManager::SubmitBest(int32_t best) {
+  assert(best > 0 && "SubmitBest takes the player's best, at least the word just solved");
   Game* game = Game::instance();
   FirebaseManager* shared = instance();
   if (!game->GetFirebaseInit() || !shared) return;
-  shared->AddScore(game->_Username.Get(), static_cast<int32_t>(index + 1));
+  shared->AddScore(game->_Username.Get(), best);
 }
 
 void FirebaseManager::FirebaseCheckDependencies() {

@@ -42,9 +42,10 @@ class FirebaseManager : public eng::Component {
 
   // The service object that began the start-up; nullptr before.
   static FirebaseManager* instance();
-  // After every won round: AddScore(Game._Username, index + 1) through the shared instance when
-  // the service is initialised; nothing otherwise. `index` is the solved word's (0-based).
-  static void SubmitWin(int index);
+  // After every won round: AddScore(Game._Username, best) through the shared instance when the
+  // service is initialised; nothing otherwise. `best` is the most words the player has solved
+  // (KEY_QUIZ_BEST), so a replay of the list never lowers their row.
+  static void SubmitBest(int32_t best);
 
   void Start() override { FirebaseCheckDependencies(); }
 

@@ -36,6 +36,11 @@ class Const {
   // --- Preference keys (the value is the key text stored on the device) ----------------------
   // 0-based position of the round to play next.
   inline static const std::string KEY_QUIZ_INDEX = "KEY_QUIZ_INDEX";
+  // Non-zero once the last word has been won; Play then starts the list again and deletes it.
+  inline static const std::string KEY_QUIZ_COMPLETE = "KEY_QUIZ_COMPLETE";
+  // The most words solved in one pass through the list (highest index + 1 reached); the online
+  // leaderboard is sent this, so a replay never lowers the player's row.
+  inline static const std::string KEY_QUIZ_BEST = "KEY_QUIZ_BEST";
   // The coin balance.
   inline static const std::string KEY_COIN_AMOUNT = "KEY_COIN_AMOUNT";
   // 0: English; any other value: Thai.

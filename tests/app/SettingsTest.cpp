@@ -102,6 +102,33 @@ TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
   }
 }
 
+TEST(Settings, ThePageAlsoNamesItsOwnServerAsTheDatabase) {
+  struct Case {
+    const char* url;
+    bool desktop, browser;
+  } cases[] = {
+      {"/", false, true},
+      {"https://db.example", true, true},
+      {"http://127.0.0.1:8080", true, true},
+      {"", true, true},
+      {"/db", false, false},
+      {"//evil.example", false, false},
+      {"db.example", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string text = std::string(R"({"database_url": ")") + c.url + "\"}";
+    SettingsResult desktop = ParseSettings(text, "settings.json");
+    SettingsResult browser = ParseSettings(text, "settings.json", SettingsReader::Browser);
+    EXPECT_EQ(desktop.errors.empty(), c.desktop);
+    EXPECT_EQ(browser.errors.empty(), c.browser);
+    EXPECT_EQ(browser.settings.databaseUrl, c.browser ? c.url : "");
+    // The rest of the browser's settings are the desktop's, defaults included.
+    EXPECT_EQ(browser.settings.storeHost, DefaultSettings().storeHost);
+    EXPECT_EQ(browser.settings.gameServicesIds, DefaultSettings().gameServicesIds);
+  }
+}
+
 TEST(Settings, BrokenFileIsAnErrorAndAllDefaultsApply) {
   for (const char* text : {"{\"player_name\": \"Mika\",", "[1, 2]", "", "\"just text\""}) {
     SCOPED_TRACE(text);

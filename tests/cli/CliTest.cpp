@@ -1,6 +1,5 @@
 // The game executable from the outside: the object dump, the prefs command, autoplay's lines.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ struct Result {
 
 // Runs the game with `args`; stderr goes after stdout, marked.
 Result Tazuline(const std::string& args) {
-  const std::string err = (fs::temp_directory_path() / ("vt-cli-err-" + std::to_string(::getpid()))).string();
+  const std::string err =
+      (fs::temp_directory_path() / ("vt-cli-err-" + std::to_string(::getpid()))).string();
   std::string cmd = std::string("'") + TAZULINE_EXE + "' " + args + " 2>'" + err +
                     "'; s=$?; echo '--stderr--'; cat '" + err + "'; rm -f '" + err + "'; exit $s";
   Result r{-1, ""};
@@ -41,8 +43,9 @@ size_t Count(const std::string& hay, const std::string& needle) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vt-cli-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vt-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -60,7 +63,8 @@ TEST_F(Cli, DumpShowsOneEmptySlotPerLetterAndTwelveTiles) {
   EXPECT_NE(r.out.find("  GameEnd [hidden]\n"), std::string::npos);
   // Every label stays on its line: the two-line panel texts are escaped.
   EXPECT_EQ(r.out.find("TxtFreeCoinShare text=\"FREE COINS!\n"), std::string::npos);
-  EXPECT_NE(r.out.find("TxtFreeCoinShare text=\"FREE COINS!\\nSHARE THE WORD\""), std::string::npos);
+  EXPECT_NE(r.out.find("TxtFreeCoinShare text=\"FREE COINS!\\nSHARE THE WORD\""),
+            std::string::npos);
 
   ASSERT_EQ(Tazuline("prefs set KEY_QUIZ_INDEX 123 " + Data()).status, 0);
   r = Tazuline("--headless --screen Game --frames 3 --dump " + Data());
@@ -96,11 +100,84 @@ TEST_F(Cli, PrefsCommandReadsWritesAndRefusesBadValues) {
 TEST_F(Cli, AutoplayPrintsOneLinePerRoundAndBadArgumentsAreRefused) {
   Result r = Tazuline("--headless --screen Game --autoplay 3 " + Data());
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("round 0 ぞう 5\nround 1 うま 10\nround 2 うさぎ 15\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("round 0 ぞう 5\nround 1 うま 10\nround 2 うさぎ 15\n"), std::string::npos)
+      << r.out;
 
-  for (const char* bad : {"--frames -1", "--frames x", "--seed 4294967296", "--nope", "--data-dir"}) {
+  for (const char* bad :
+       {"--frames -1", "--frames x", "--seed 4294967296", "--nope", "--data-dir"}) {
     Result b = Tazuline(std::string("--headless ") + bad);
     EXPECT_EQ(WEXITSTATUS(b.status), 2) << bad;
     EXPECT_NE(b.out.find("usage: tazuline"), std::string::npos) << bad;
+  }
+}
+
+// Saved values the game did not write itself, and the last word's edges, through the real
+// executable: each row seeds a fresh store, runs one session, and reads the store back.
+TEST_F(Cli, SavedIndexAtItsEdgesPlaysTheRightWordAndKeepsTheBest) {
+  const std::string absent = "absent";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> seed;  // prefs set KEY VALUE
+    std::string run;
+    std::vector<std::string> out;                            // each must appear in the output
+    std::vector<std::pair<std::string, std::string>> after;  // prefs get KEY, or absent
+  } cases[] = {
+      {"IndexAtInt32MaxPlaysWordZeroWithoutOverflow",
+       {{"KEY_QUIZ_INDEX", "2147483647"}, {"KEY_COIN_AMOUNT", "100"}},
+       "--screen Game --autoplay 1",
+       {"[error] [progress] saved KEY_QUIZ_INDEX 2147483647 is outside 0..166",
+        "round 0 ぞう 105\n"},
+       {{"KEY_QUIZ_INDEX", "1"}, {"KEY_QUIZ_BEST", "1"}, {"KEY_QUIZ_COMPLETE", absent}}},
+      {"NegativeIndexShownDirectlyIsWordZero",
+       {{"KEY_QUIZ_INDEX", "-1"}},
+       "--screen Game --frames 3 --dump",
+       {"[error] [progress] saved KEY_QUIZ_INDEX -1 is outside 0..166", "[info] Index: 0\n",
+        "\n  Blocks\n    Prefabs/Block\n      Well\n      Text text=\"\"\n    Prefabs/Block\n      "
+        "Well\n"
+        "      Text text=\"\"\n  GuessAnswer"},
+       {{"KEY_QUIZ_INDEX", "-1"}, {"KEY_QUIZ_BEST", absent}}},
+      {"NegativeIndexThroughPlayIsWordZero",
+       {{"KEY_QUIZ_INDEX", "-1"}},
+       "--autoplay 1",
+       {"[error] [progress] saved KEY_QUIZ_INDEX -1 is outside 0..166", "round 0 ぞう 105\n"},
+       {{"KEY_QUIZ_INDEX", "1"}, {"KEY_QUIZ_BEST", "1"}}},
+      {"IndexPastTheListThroughPlayIsWordZero",
+       {{"KEY_QUIZ_INDEX", "167"}},
+       "--autoplay 1",
+       {"[error] [progress] saved KEY_QUIZ_INDEX 167 is outside 0..166", "round 0 ぞう 105\n"},
+       {{"KEY_QUIZ_INDEX", "1"}, {"KEY_QUIZ_COMPLETE", absent}}},
+      {"LastWordNotYetWonPlaysItThenMarksTheListComplete",
+       {{"KEY_QUIZ_INDEX", "166"}},
+       "--autoplay 1",
+       {"round 166 プリン 105\n"},
+       {{"KEY_QUIZ_INDEX", "166"}, {"KEY_QUIZ_COMPLETE", "1"}, {"KEY_QUIZ_BEST", "167"}}},
+      {"CompleteListRestartsAndTheBestStays",
+       {{"KEY_QUIZ_INDEX", "166"}, {"KEY_QUIZ_COMPLETE", "1"}, {"KEY_QUIZ_BEST", "167"}},
+       "--autoplay 1",
+       {"[info] Reset Game", "round 0 ぞう 105\n"},
+       {{"KEY_QUIZ_INDEX", "1"}, {"KEY_QUIZ_COMPLETE", absent}, {"KEY_QUIZ_BEST", "167"}}},
+      {"WholeListFromHomeThenPlayRestarts",
+       {},
+       "--autoplay 168",
+       {"round 166 プリン 935\n", "[info] Reset Game", "round 0 ぞう 940\n"},
+       {{"KEY_QUIZ_INDEX", "1"}, {"KEY_QUIZ_COMPLETE", absent}, {"KEY_QUIZ_BEST", "167"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    for (const auto& [key, value] : c.seed)
+      ASSERT_EQ(Tazuline("prefs set " + key + " " + value + " " + Data()).status, 0);
+    const Result r = Tazuline("--headless " + c.run + " " + Data());
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& text : c.out)
+      EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const auto& [key, value] : c.after) {
+      const Result got = Tazuline("prefs get " + key + " " + Data());
+      if (value == absent)
+        EXPECT_NE(got.out.find("no key '" + key + "'"), std::string::npos)
+            << key << ": " << got.out;
+      else
+        EXPECT_EQ(got.out.substr(0, got.out.find("--stderr--")), value + "\n") << key;
+    }
   }
 }

@@ -317,19 +317,19 @@ TEST_F(FirebaseManagerTest, MoreAppsKeepNodeOrderAndStopAtAnIncompleteEntry) {
 
 // --- Submissions ---------------------------------------------------------------------------------
 
-TEST_F(FirebaseManagerTest, SubmitWinIsANoOpUntilInitialisedThenSubmitsUnderThePlayersName) {
+TEST_F(FirebaseManagerTest, SubmitBestIsANoOpUntilInitialisedThenSubmitsUnderThePlayersName) {
   Game::instance()->_Username.Set("Chiyo");
-  FirebaseManager::SubmitWin(3);
+  FirebaseManager::SubmitBest(4);
   game_->RunFor(200ms);
   EXPECT_EQ(Count("Transaction complete."), 0u);
   EXPECT_TRUE(Read("leaderboard").is_null());
 
   ASSERT_TRUE(game_->StartService());
-  FirebaseManager::SubmitWin(3);
+  FirebaseManager::SubmitBest(4);
   ASSERT_TRUE(WaitForRows(1));
   EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 4}}));
   // Below 25 entries the player's own entry is replaced, also by a lower score.
-  FirebaseManager::SubmitWin(0);
+  FirebaseManager::SubmitBest(1);
   ASSERT_TRUE(game_->RunUntil([] {
     return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 1}};
   }));

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the service did not initialise\n", name.c_str());
     } else {
       // The readers may not have delivered yet; the transaction reads the stored value itself.
-      FirebaseManager::SubmitWin(index);
+      FirebaseManager::SubmitBest(index + 1);  // a fresh player: their best is this word
       if (game.RunUntil([&] { return Lists(Split(expect)); }, std::chrono::seconds(30)))
         status = 0;
       else

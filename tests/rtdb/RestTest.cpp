@@ -204,28 +204,47 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
   EXPECT_EQ(test::BodyOf(ok), "null");
 }
 
-TEST_F(RtdbRest, RulesFileLimitsOrderingToIndexedChildren) {
+// The rules index "score" under rooms but not under leaderboard: ordered reads and listeners of
+// leaderboard fall back to unordered ones, sorted here, with one warning naming the rule to add.
+TEST_F(RtdbRest, OrderedQueriesOfANodeWithoutAnIndexFallBackToLocalOrder) {
   _Server.Terminate();
   const std::string rules = _Dir.Path() + "/rules.json";
-  std::ofstream(rules) << R"({"rules": {".read": true, "leaderboard": {".indexOn": ["score"]},
-                              "rooms": {"$room": {".indexOn": "time"}}}})";
+  std::ofstream(rules) << R"({"rules": {".read": true, "rooms": {".indexOn": ["score"]}}})";
   ASSERT_TRUE(StartServer({"--rules", rules}));
+  eng::Log::Clear();
   auto db = Open(ClientConfig());
   Await(db->GetReference("leaderboard")
             .SetValueAsync(J(R"([{"name":"a","score":2},{"name":"b","score":1}])")));
-  auto ordered = Await(db->GetReference("leaderboard").OrderByChild("score").GetValueAsync());
-  ASSERT_FALSE(ordered.IsFaulted()) << ordered.Exception();
-  EXPECT_EQ(ordered.Result()->Children().front().Key(), "1");
-  EXPECT_FALSE(
-      Await(db->GetReference("rooms/r1").OrderByChild("time").GetValueAsync()).IsFaulted());
-  auto refused = Await(db->GetReference("leaderboard").OrderByChild("name").GetValueAsync());
-  ASSERT_TRUE(refused.IsFaulted());
-  EXPECT_NE(refused.Exception().find("Index not defined"), std::string::npos)
-      << refused.Exception();
+  auto keys = [](const DataSnapshot& snapshot) {
+    std::vector<std::string> out;
+    for (const DataSnapshot& c : snapshot.Children()) out.push_back(c.Key());
+    return out;
+  };
+  Query board = db->GetReference("leaderboard").OrderByChild("score");
+  for (int i = 0; i < 2; ++i) {  // the second read goes unordered straight away
+    auto read = Await(board.GetValueAsync());
+    ASSERT_FALSE(read.IsFaulted()) << read.Exception();
+    EXPECT_EQ(keys(*read.Result()), (std::vector<std::string>{"1", "0"}));
+  }
   Recorder rec;
-  db->GetReference("leaderboard").OrderByChild("name").ValueChanged(rec.Listener());
-  ASSERT_TRUE(rec.WaitForError());
-  EXPECT_NE(rec.Events().back().Error()->message.find("Index not defined"), std::string::npos);
+  board.ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(J(R"([{"name":"a","score":2},{"name":"b","score":1}])")));
+  Await(db->GetReference("leaderboard/1/score").SetValueAsync(7));
+  ASSERT_TRUE(rec.WaitForValue(J(R"([{"name":"a","score":2},{"name":"b","score":7}])")));
+  EXPECT_EQ(keys(*rec.Events().back().Snapshot()), (std::vector<std::string>{"0", "1"}));
+  for (const auto& e : rec.Events()) EXPECT_EQ(e.Error(), nullptr);
+
+  // An indexed query is asked of the server as it is, and warns of nothing.
+  auto rooms = Await(db->GetReference("rooms").OrderByChild("score").GetValueAsync());
+  EXPECT_FALSE(rooms.IsFaulted()) << rooms.Exception();
+  int warnings = 0;
+  for (const eng::LogLine& line : eng::Log::Lines()) {
+    if (line.text.find("no index") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_NE(line.text.find(R"(".indexOn": "score")"), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(R"("leaderboard")"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST_F(RtdbRest, AccessTokenIsRequiredWhenSetAndNeverLogged) {

@@ -45,18 +45,27 @@ TEST_F(HomeScreenTest, FirstLaunchGrantsStarterCoinsAndSetsSoundUpOncePerProcess
 }
 
 TEST_F(HomeScreenTest, PlayResetsOnlyAFinishedList) {
+  // Only a won last word (the complete flag) restarts the list; an index past the list is bad
+  // data that Play leaves alone (the quiz screen reads it as 0).
   struct Case {
     std::optional<int32_t> stored;
+    int32_t complete;
     bool reset;
     int32_t after;
-  } cases[] = {{std::nullopt, false, 0}, {165, false, 165}, {166, true, 0}, {400, true, 0}};
+  } cases[] = {{std::nullopt, 0, false, 0}, {165, 0, false, 165}, {165, 1, false, 165},
+               {166, 0, false, 166},        {166, 1, true, 0},    {400, 1, false, 400}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    SCOPED_TRACE((c.stored ? std::to_string(*c.stored) : "absent") + " complete " +
+                 std::to_string(c.complete));
     Relaunch();
     if (c.stored)
       Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.stored);
     else
       Prefs().DeleteKey(Const::KEY_QUIZ_INDEX);
+    if (c.complete)
+      Prefs().SetInt(Const::KEY_QUIZ_COMPLETE, c.complete);
+    else
+      Prefs().DeleteKey(Const::KEY_QUIZ_COMPLETE);
     StartHome();
     const size_t clicks = Clicks();
     Press("BtnPlay");
@@ -64,6 +73,7 @@ TEST_F(HomeScreenTest, PlayResetsOnlyAFinishedList) {
     EXPECT_TRUE(eng::Log::Contains("words count 167"));
     EXPECT_EQ(eng::Log::Contains("Reset Game"), c.reset);
     EXPECT_EQ(Prefs().GetInt(Const::KEY_QUIZ_INDEX), c.after);
+    EXPECT_EQ(Prefs().HasKey(Const::KEY_QUIZ_COMPLETE), c.complete != 0 && !c.reset);
     Frames(1);
     EXPECT_EQ(world_->ScreenName(), Const::SCENE_GAME);
   }

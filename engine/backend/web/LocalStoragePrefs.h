@@ -17,7 +17,7 @@
 namespace eng {
 
 // The store on the page's localStorage (browser build only).
-std::unique_ptr<IPrefs> OpenLocalStoragePrefs(std::string prefix);
+std::unique_ptr<IPrefs> OpenLocalStoragePrefs(std::string prefix = "tazuline:");
 // The same store on any text storage, which must outlive it.
 std::unique_ptr<IPrefs> OpenTextStoragePrefs(TextStorage& storage, std::string prefix);
 

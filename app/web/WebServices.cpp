@@ -1,0 +1,126 @@
+#include "app/web/WebServices.h"
+
+#include <emscripten.h>
+
+#include "clients/ads/Ads.h"
+#include "clients/ads/DemoVideoPlacement.h"
+#include "clients/gameservices/WebGameServices.h"
+#include "engine/Log.h"
+#include "engine/backend/web/LocalStorage.h"
+#include "engine/backend/web/WebBackend.h"
+#include "game/screens/UIDemoAd.h"
+#include "game/services/FirebaseManager.h"
+#include "game/services/GPGSManager.h"
+
+// clang-format off
+EM_JS(int, vt_page_origin, (char* out, int cap), {
+  var origin = String((globalThis.location && globalThis.location.origin) || "");
+  if (origin === "null") origin = "";
+  stringToUTF8(origin, out, cap);
+  return lengthBytesUTF8(origin);
+});
+// clang-format on
+
+namespace {
+
+std::string PageOrigin() {
+  char buf[512];
+  int n = vt_page_origin(buf, sizeof buf);
+  return n > 0 && n < static_cast<int>(sizeof buf) ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
+}  // namespace
+
+// Functions posted by the clients, run by BeforeFrame in posting order. A function posted while
+// the loop runs waits for the next frame, so one frame's work stays bounded.
+struct WebServices::MainLoop {
+  std::deque<std::function<void()>> queue;
+  bool open = true;
+  void Post(std::function<void()> fn) {
+    if (open) queue.push_back(std::move(fn));
+  }
+  void Run() {
+    std::deque<std::function<void()>> now;
+    now.swap(queue);
+    for (auto& fn : now) fn();
+  }
+};
+
+std::string WebServices::DatabaseAddress(const std::string& setting,
+                                         const std::string& pageOrigin) {
+  if (setting != "/") return setting;
+  if (pageOrigin.empty()) {
+    eng::Log::Error(
+        "[settings] 'database_url' \"/\" names the page's own server, but this page has no "
+        "origin (opened from a file?); the embedded database applies");
+  }
+  return pageOrigin;
+}
+
+std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsText,
+                                                  eng::WebBackend& backend) {
+  std::unique_ptr<WebServices> services(new WebServices());
+  services->loop_ = std::make_shared<MainLoop>();
+  Settings& s = services->settings_;
+  if (settingsText.empty()) {
+    s = DefaultSettings();
+    eng::Log::Info("[settings] no settings.json beside the page; the defaults apply");
+  } else {
+    SettingsResult loaded = ParseSettings(settingsText, "settings.json", SettingsReader::Browser);
+    for (const std::string& e : loaded.errors) eng::Log::Error(e);
+    s = std::move(loaded.settings);
+  }
+  ApplyGameSettings(s);
+
+  std::weak_ptr<MainLoop> loop = services->loop_;
+  auto post = [loop](std::function<void()> fn) {
+    if (auto l = loop.lock()) l->Post(std::move(fn));
+  };
+
+  gs::WebConfig gsConfig;
+  gsConfig.storage = &eng::BrowserLocalStorage();
+  gsConfig.playerName = s.playerName;
+  GameServicesCatalogue(gsConfig.achievements, gsConfig.leaderboards);
+  gsConfig.presenter = GPGSManager::ScreenPresenter();
+  gsConfig.post = post;
+  gs::SetClient(std::make_shared<gs::WebClient>(std::move(gsConfig)));
+
+  if (s.demoAds) {
+    ads::SetPlacement(std::make_shared<ads::DemoVideoPlacement>(&UIDemoAd::Present));
+    eng::Log::Info("[ads] demo videos are on");
+  } else {
+    ads::SetPlacement(nullptr);  // never ready: the end-of-round panel offers sharing
+  }
+
+  // "none" keeps the page offline; otherwise the backend's own answer (the browser's online flag).
+  if (s.reachability == ReachabilityMode::None)
+    backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
+
+  rtdb::Config db;
+  db.DatabaseUrl = DatabaseAddress(s.databaseUrl, PageOrigin());
+  db.AccessToken = s.databaseToken;
+  FirebaseManager::InstallDatabase(db);
+  return services;
+}
+
+WebServices::~WebServices() { Shutdown(); }
+
+void WebServices::BeforeFrame() {
+  if (loop_) loop_->Run();
+}
+
+void WebServices::Flush() {
+  // Preferences, game-services records and the embedded database write at once; what the
+  // clients still owe the game runs now, before the page may be frozen.
+  BeforeFrame();
+}
+
+void WebServices::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  GPGSManager::Shutdown();
+  FirebaseManager::Shutdown();
+  if (loop_) loop_->open = false;
+  gs::SetClient(nullptr);
+  ads::SetPlacement(nullptr);
+}

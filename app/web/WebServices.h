@@ -1,0 +1,50 @@
+#pragma once
+// What the browser build installs from its settings before the first screen opens, as the desktop
+// executable does (app/Services.h): the settings from the settings.json beside the page (the
+// desktop's keys and defaults, one parser), the store addresses, the ad-unit id and the
+// game-services ids, the game-services client on localStorage, the placement client (the demo video
+// when switched on), and the online leaderboard's database.
+//
+// The page has no threads: client callbacks wait on the main loop, which BeforeFrame runs before
+// every frame. Every store writes at once, so nothing is pending when the page goes away.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Settings.h"
+#include "engine/Platform.h"
+
+namespace eng {
+class WebBackend;
+}
+
+class WebServices {
+ public:
+  // `settingsText` is the settings.json fetched from beside the page; empty: there is none.
+  // Logs every settings problem; never logs the token.
+  static std::unique_ptr<WebServices> Install(const std::string& settingsText,
+                                              eng::WebBackend& backend);
+  ~WebServices();
+  WebServices(const WebServices&) = delete;
+  WebServices& operator=(const WebServices&) = delete;
+
+  const Settings& GetSettings() const { return settings_; }
+  // Runs the client callbacks that arrived since the last frame.
+  void BeforeFrame();
+  // The page is going away or to the background.
+  void Flush();
+  // Stops client callbacks from reaching the World and drops the clients.
+  void Shutdown();
+
+  // The database address the page uses: "" (the embedded one in localStorage), or the page's own
+  // origin for "/", else the settings' address.
+  static std::string DatabaseAddress(const std::string& setting, const std::string& pageOrigin);
+
+ private:
+  WebServices() = default;
+  struct MainLoop;
+  Settings settings_;
+  std::shared_ptr<MainLoop> loop_;
+  bool shutDown_ = false;
+};
