@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +46,7 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
   for (const std::string& e : loaded.errors) eng::Log::Error(e);
   if (!loaded.fileFound)
     eng::Log::Info("[settings] no file at " + settingsFile + "; the defaults apply");
+  services->settingsFile_ = settingsFile;
   Settings& s = services->settings_;
   s = std::move(loaded.settings);
   if (!databaseUrlFlag.empty()) s.databaseUrl = databaseUrlFlag;
@@ -71,6 +73,21 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
 }
 
 AppServices::~AppServices() { Shutdown(); }
+
+rtdb::Config AppServices::DatabaseConfig(const std::string& dataDir) const {
+  rtdb::Config config;
+  config.DatabaseUrl = settings_.databaseUrl;
+  config.AccessToken = settings_.databaseToken;
+  config.DataDir = dataDir;
+  config.TokenParameter = settings_.databaseTokenType == "access_token"
+                              ? rtdb::TokenParam::AccessToken
+                              : rtdb::TokenParam::Auth;
+  // Problems with the file were logged at start; a token that has gone reads as empty.
+  config.ReloadToken = [file = settingsFile_] {
+    return LoadSettings(file, std::getenv("VT_DATABASE_TOKEN")).settings.databaseToken;
+  };
+  return config;
+}
 
 std::function<eng::Reachability()> AppServices::ReachabilityProvider() const {
   const ReachabilityMonitor* monitor = reachability_.get();

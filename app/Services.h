@@ -8,6 +8,7 @@
 
 #include "app/Reachability.h"
 #include "app/Settings.h"
+#include "clients/rtdb/App.h"
 
 namespace eng {
 class HeadlessBackend;
@@ -26,6 +27,9 @@ class AppServices {
   AppServices& operator=(const AppServices&) = delete;
 
   const Settings& GetSettings() const { return settings_; }
+  // The online leaderboard's database as the settings give it; after a refusal the client reads
+  // the token again from the same places (the settings file, then VT_DATABASE_TOKEN).
+  rtdb::Config DatabaseConfig(const std::string& dataDir) const;
   // For a backend with a reachability hook (the desktop window).
   std::function<eng::Reachability()> ReachabilityProvider() const;
   // The headless backend has a plain field: refresh it before each frame.
@@ -57,6 +61,7 @@ class AppServices {
  private:
   AppServices() = default;
   Settings settings_;
+  std::string settingsFile_;
   std::unique_ptr<ReachabilityMonitor> reachability_;
   bool shutDown_ = false;
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "clients/gameservices/Records.h"
+#include "clients/rtdb/Url.h"
 #include "engine/Platform.h"
 #include "game/ads/AdsManager.h"
 #include "game/localisation/GameText.h"
@@ -97,6 +98,14 @@ class Reader {
 
 bool NonEmpty(const std::string& s) { return !s.empty(); }
 bool StoreHost(const std::string& s) { return eng::IsOpenableUrl(s); }
+// The address parser's reason, which never quotes the address.
+bool DatabaseAddressUsable(const std::string& url, std::string* why) {
+  rtdb::DatabaseAddress address;
+  if (rtdb::ParseDatabaseAddress(url, address, why)) return true;
+  const std::string prefix = "rtdb: the database address is not usable: ";
+  if (why->rfind(prefix, 0) == 0) why->erase(0, prefix.size());
+  return false;
+}
 bool DatabaseUrl(const std::string& s) {
   return s.empty() || s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0;
 }
@@ -109,6 +118,7 @@ bool AnyText(const std::string& s) {
 }
 bool PlayerName(const std::string& s) { return s.empty() || gs::ValidPlayerName(s); }
 bool ReachabilityText(const std::string& s) { return s == "auto" || s == "local" || s == "none"; }
+bool TokenType(const std::string& s) { return s == "auth" || s == "access_token"; }
 
 }  // namespace
 
@@ -150,7 +160,15 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source,
                         "page's own server)"
                       : "empty, or an https:// (or loopback http://) address",
               /*secret=*/true);  // an address may carry credentials
+  const bool ownServer = browser && s.databaseUrl == "/";
+  if (std::string why;
+      !s.databaseUrl.empty() && !ownServer && !DatabaseAddressUsable(s.databaseUrl, &why)) {
+    read.Error("database_url", "is not usable: " + why);
+    s.databaseUrl.clear();
+  }
   read.String("database_token", s.databaseToken, AnyText, "a single line of text", /*secret=*/true);
+  read.String("database_token_type", s.databaseTokenType, TokenType,
+              "\"auth\" or \"access_token\"");
   read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty,
               "a non-empty ad-unit id");
   read.Ids(s.gameServicesIds);

@@ -14,6 +14,8 @@
 //                                             the page)
 //   database_token               string   ""  (or the environment variable VT_DATABASE_TOKEN,
 //                                             which wins; never logged, never a command-line flag)
+//   database_token_type          string   "auth" (sent as auth=: a database secret or an ID
+//                                             token) or "access_token" (an OAuth2 access token)
 //   rewarded_video_ad_unit_id    string   "velmora-tazuline-rewarded-video"
 //   game_services_ids            object   the eight identifiers by constant name:
 //                                         achievement_solved_it, achievement_level_1,
@@ -40,6 +42,7 @@ struct Settings {
   std::string developerId = "Velmora+Tazuline+Studio";
   std::string databaseUrl;
   std::string databaseToken;
+  std::string databaseTokenType = "auth";
   std::string rewardedVideoAdUnitId = "velmora-tazuline-rewarded-video";
   // By constant name; holds all eight after loading.
   std::map<std::string, std::string> gameServicesIds;

@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
     sdl->SetReachabilityProvider(services->ReachabilityProvider());
 #endif
   // The online leaderboard's database: empty address = the embedded one in the data folder.
-  FirebaseManager::InstallDatabase(
-      {services->GetSettings().databaseUrl, services->GetSettings().databaseToken, opt.dataDir});
+  FirebaseManager::InstallDatabase(services->DatabaseConfig(opt.dataDir));
   // --------------------------------------------------------------------------------------------
 
   auto prefs = eng::OpenSqlitePrefs(opt.dataDir);

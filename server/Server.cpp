@@ -1,66 +1,30 @@
 #include "server/Server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 
-#include "clients/rtdb/Url.h"
 #include "engine/Log.h"
 #include "rtdb/EmbeddedStore.h"
 #include "rtdb/Tree.h"
-#include "server/HttpRequest.h"
+#include "server/PushId.h"
+#include "server/Query.h"
+#include "server/StaticFiles.h"
 
 namespace rtdb::server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t MAX_STREAM_BACKLOG = 64u << 20;  // unsent events of one slow stream
+constexpr int64_t MAX_TIMEOUT_MS = 15 * 60 * 1000;
+const char* const JSON_TYPE = "application/json; charset=utf-8";
+const char* const AUTH_REVOKED = "event: auth_revoked\ndata: \"credential is no longer valid\"\n\n";
+const char* const CANCEL = "event: cancel\ndata: null\n\n";
+const char* const KEEP_ALIVE = "event: keep-alive\ndata: null\n\n";
 
-std::string Dump(const Value& v) {
-  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-const char* Reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 204:
-      return "No Content";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 412:
-      return "Precondition Failed";
-    case 413:
-      return "Payload Too Large";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Error";
-  }
+std::string Dump(const Value& v, bool pretty = false) {
+  return v.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Compares in time independent of where the texts differ.
@@ -72,102 +36,66 @@ bool SameSecret(const std::string& given, const std::string& secret) {
   return diff == 0;
 }
 
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+bool PercentDecode(std::string_view text, std::string& out) {
+  out.clear();
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
 }
 
-struct Response {
-  int status = 200;
-  std::string body;
-  std::string etag;
-  bool close = false;
-};
+uint64_t NowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
 
-Response Error(int status, const std::string& message) {
-  Response r;
+HttpResponse Json(int status, const Value& value, bool pretty = false) {
+  HttpResponse r;
   r.status = status;
-  r.body = Dump(Value{{"error", message}});
+  r.headers = {{"Content-Type", JSON_TYPE}, {"Cache-Control", "no-cache"}};
+  r.body = Dump(value, pretty) + (pretty ? "\n" : "");
   return r;
 }
 
-// A parsed ".json" request target.
-struct Target {
-  Path path;
-  std::string orderBy;
-  bool silent = false;
-  std::string auth;
-};
+HttpResponse Error(int status, const std::string& message) {
+  return Json(status, Value{{"error", message}});
+}
 
-bool ParseTarget(const std::string& target, Target& out, std::string* error) {
-  size_t q = target.find('?');
-  std::string pathPart = target.substr(0, q);
-  std::string query = q == std::string::npos ? "" : target.substr(q + 1);
-  const std::string suffix = ".json";
-  if (pathPart.size() < suffix.size() ||
-      pathPart.compare(pathPart.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    *error = "the path must end in .json";
-    return false;
-  }
-  pathPart.resize(pathPart.size() - suffix.size());
-  size_t start = 0;
-  while (start <= pathPart.size()) {
-    size_t slash = pathPart.find('/', start);
-    if (slash == std::string::npos) slash = pathPart.size();
-    std::string raw = pathPart.substr(start, slash - start), key;
-    start = slash + 1;
-    if (raw.empty()) continue;
-    if (!PercentDecode(raw, key) || !IsValidKey(key)) {
-      *error = "the path has an invalid key; keys cannot be empty or contain . $ # [ ] /";
-      return false;
-    }
-    out.path.keys.push_back(std::move(key));
-  }
-  if (out.path.keys.size() > 32) {
-    *error = "the path is deeper than 32 keys";
-    return false;
-  }
-  start = 0;
-  while (start < query.size()) {
-    size_t amp = query.find('&', start);
-    if (amp == std::string::npos) amp = query.size();
-    std::string pair = query.substr(start, amp - start);
-    start = amp + 1;
-    if (pair.empty()) continue;
-    size_t eq = pair.find('=');
-    std::string name, value;
-    if (!PercentDecode(pair.substr(0, eq), name) ||
-        !PercentDecode(eq == std::string::npos ? "" : pair.substr(eq + 1), value)) {
-      *error = "the query has a malformed escape";
-      return false;
-    }
-    if (name == "auth") {
-      out.auth = value;
-    } else if (name == "orderBy") {
-      Value parsed = Value::parse(value, nullptr, false);
-      if (!parsed.is_string()) {
-        *error = "orderBy must be a valid JSON encoded path";
-        return false;
-      }
-      std::string child = parsed.get<std::string>();
-      if (child != "$key" && child != "$value" &&
-          (child.empty() || child[0] == '$' || !ParsePath(child, nullptr))) {
-        *error = "orderBy must be a valid JSON encoded path";
-        return false;
-      }
-      out.orderBy = child;
-    } else if (name == "print") {
-      if (value != "silent" && value != "pretty") {
-        *error = "print must be silent or pretty";
-        return false;
-      }
-      out.silent = value == "silent";
-    } else {
-      *error = "the parameter \"" + name.substr(0, 40) + "\" is not supported";
-      return false;
-    }
-  }
+HttpResponse NoContent() {
+  HttpResponse r;
+  r.status = 204;
+  r.headers = {{"Cache-Control", "no-cache"}};
+  return r;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
   return true;
+}
+
+std::string TrimToken(std::string token) {
+  while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+    token.pop_back();
+  return token;
 }
 
 Value ExportPatch(const Value& patch) {
@@ -181,380 +109,646 @@ std::string EventText(const char* name, const Path& path, const Value& data) {
          "\ndata: " + Dump(Value{{"path", path.ToString()}, {"data", data}}) + "\n\n";
 }
 
-}  // namespace
-
-// One connection: requests in turn, or a single event stream.
-class Session {
- public:
-  Session(Server& server, int fd) : _Server(server), _Fd(fd) {}
-  void Run();
-
- private:
-  bool Send(const std::string& bytes);
-  bool SendResponse(const Response& r, bool close);
-  Response Handle(const HttpRequest& req, bool& stream, Target& target);
-  void RunStream(const Target& target);
-
-  Server& _Server;
-  int _Fd;
-};
-
-bool Session::Send(const std::string& bytes) {
-  size_t sent = 0;
-  Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(_Server._Options.sendTimeoutMs);
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
+// Replaces the server values ({".sv": "timestamp"}) of a written value. False, with `error`
+// set, for a server value this server does not have.
+bool ResolveServerValues(Value& value, uint64_t nowMs, std::string* error) {
+  if (!value.is_object()) {
+    if (value.is_array()) {
+      for (Value& child : value) {
+        if (!ResolveServerValues(child, nowMs, error)) return false;
+      }
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    pollfd fds[2] = {{_Fd, POLLOUT, 0}, {_Server._StopFd, POLLIN, 0}};
-    int left = RemainingMs(deadline);
-    if (left == 0 || ::poll(fds, 2, left) <= 0 || (fds[1].revents & POLLIN)) return false;
-    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    return true;
+  }
+  auto sv = value.find(".sv");
+  if (sv != value.end()) {
+    if (value.size() == 1 && sv->is_string() && sv->get_ref<const std::string&>() == "timestamp") {
+      value = nowMs;
+      return true;
+    }
+    *error = "the server value " + Dump(*sv).substr(0, 60) +
+             " is not supported; {\".sv\": \"timestamp\"} is";
+    return false;
+  }
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!ResolveServerValues(it.value(), nowMs, error)) return false;
   }
   return true;
 }
 
-bool Session::SendResponse(const Response& r, bool close) {
-  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
-  if (r.status != 204) {
-    head += "Content-Type: application/json; charset=utf-8\r\n";
-    head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
-  }
-  head += "Cache-Control: no-cache\r\n";
-  if (!r.etag.empty()) head += "ETag: " + r.etag + "\r\n";
-  head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-  return Send(head + (r.status == 204 ? "" : r.body));
+int64_t CountNodes(const Value& v) {
+  if (!v.is_object()) return v.is_null() ? 0 : 1;
+  int64_t n = 1;
+  for (const Value& child : v) n += CountNodes(child);
+  return n;
 }
 
-void Session::Run() {
-  const ServerOptions& o = _Server._Options;
-  RequestParser parser(o.maxHeaderBytes, o.maxBodyBytes);
-  std::string buffer;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(o.idleTimeoutMs);
-  char chunk[16384];
-  for (;;) {
-    HttpRequest req;
-    RequestParser::State state = parser.Parse(buffer, req);
-    if (state == RequestParser::State::Error) {
-      SendResponse(Error(parser.ErrorStatus(), parser.ErrorText()), true);
-      return;
+// writeSizeLimit: the hosted database estimates how long a write takes and refuses those above
+// the target; here the estimate is the number of nodes written and replaced.
+bool ParseWriteSizeLimit(const std::string& text, int64_t& nodes) {
+  static const std::pair<const char*, int64_t> LIMITS[] = {{"tiny", 10'000},
+                                                           {"small", 100'000},
+                                                           {"medium", 300'000},
+                                                           {"large", 600'000},
+                                                           {"unlimited", -1}};
+  for (const auto& [name, limit] : LIMITS) {
+    if (text == name) {
+      nodes = limit;
+      return true;
     }
-    if (state == RequestParser::State::Done) {
-      bool stream = false;
-      Target target;
-      Response r = Handle(req, stream, target);
-      if (stream) {
-        RunStream(target);
-        return;
-      }
-      bool close = r.close || req.WantsClose();
-      if (!SendResponse(r, close) || close) return;
-      deadline = Clock::now() +
-                 std::chrono::milliseconds(buffer.empty() ? o.idleTimeoutMs : o.requestTimeoutMs);
-      continue;
-    }
-    pollfd fds[2] = {{_Fd, POLLIN, 0}, {_Server._StopFd, POLLIN, 0}};
-    int left = RemainingMs(deadline);
-    int ready = left == 0 ? 0 : ::poll(fds, 2, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      if (!buffer.empty()) SendResponse(Error(408, "the request took too long"), true);
-      return;
-    }
-    if (fds[1].revents & POLLIN) return;
-    ssize_t n = ::recv(_Fd, chunk, sizeof chunk, 0);
-    if (n == 0) return;
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      return;
-    }
-    if (buffer.empty()) deadline = Clock::now() + std::chrono::milliseconds(o.requestTimeoutMs);
-    buffer.append(chunk, static_cast<size_t>(n));
   }
+  return false;
 }
 
-Response Session::Handle(const HttpRequest& req, bool& stream, Target& target) {
-  const ServerOptions& o = _Server._Options;
-  std::string why;
-  if (!ParseTarget(req.target, target, &why)) return Error(400, why);
-  if (!o.authToken.empty() && !SameSecret(target.auth, o.authToken)) {
-    return Error(401, "Permission denied");
+// "3ms", "3s", "3min", at most 15 minutes.
+bool ParseTimeout(const std::string& text, int64_t& ms) {
+  size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || digits > 9) return false;
+  int64_t n = std::stoll(text.substr(0, digits));
+  std::string unit = text.substr(digits);
+  if (unit == "ms") {
+    ms = n;
+  } else if (unit == "s") {
+    ms = n * 1000;
+  } else if (unit == "min") {
+    ms = n * 60 * 1000;
+  } else {
+    return false;
   }
-  EmbeddedStore& store = *_Server._Store;
-  const bool wantTag = req.Header("x-firebase-etag") == "true";
-  const std::string ifMatch = req.Header("if-match");
-  if (req.method == "GET") {
-    if (!target.orderBy.empty() && !_Server._Rules.Allows(target.path, target.orderBy)) {
-      return Error(400, "Index not defined, add \".indexOn\": \"" + target.orderBy +
-                            "\", for path \"" + target.path.ToString() + "\", to the rules");
-    }
-    if (req.Header("accept").find("text/event-stream") != std::string::npos) {
-      stream = true;
-      return Response();
-    }
-    Response r;
-    if (wantTag) {
-      TaggedValue tagged = store.ReadTagged(target.path);
-      r.etag = tagged.tag;
-      r.body = Dump(Export(tagged.value));
-    } else {
-      r.body = Dump(Export(store.Read(target.path)));
-    }
-    if (target.silent) r.status = 204;
-    return r;
-  }
-  if (req.method == "PUT" || req.method == "DELETE") {
-    Value stored;
-    if (req.method == "PUT") {
-      Value parsed = Value::parse(req.body, nullptr, false);
-      if (parsed.is_discarded()) {
-        return Error(400, "Invalid data; couldn't parse JSON object, array, or value.");
-      }
-      if (!Normalize(parsed, stored, &why)) return Error(400, "Invalid data; " + why);
-    }
-    std::string error;
-    Response r;
-    if (!ifMatch.empty()) {
-      TaggedValue current;
-      switch (store.PutIfMatch(target.path, stored, ifMatch, current, &error)) {
-        case WriteOutcome::Conflict:
-          r.status = 412;
-          r.etag = current.tag;
-          r.body = Dump(Export(current.value));
-          return r;
-        case WriteOutcome::Failed:
-          return Error(500, error);
-        case WriteOutcome::Committed:
-          break;
-      }
-    } else if (!store.Put(target.path, stored, &error)) {
-      return Error(500, error);
-    }
-    if (wantTag) r.etag = ETagOf(stored);
-    r.body = Dump(Export(stored));
-    if (target.silent) r.status = 204;
-    return r;
-  }
-  if (req.method == "PATCH") {
-    if (!ifMatch.empty()) return Error(400, "if-match is supported for PUT and DELETE only");
-    Value parsed = Value::parse(req.body, nullptr, false);
-    if (parsed.is_discarded()) {
-      return Error(400, "Invalid data; couldn't parse JSON object, array, or value.");
-    }
-    Value patch;
-    if (!NormalizePatch(parsed, patch, &why)) return Error(400, "Invalid data; " + why);
-    std::string error;
-    if (!store.Patch(target.path, patch, &error)) return Error(500, error);
-    Response r;
-    r.body = Dump(ExportPatch(patch));
-    if (target.silent) r.status = 204;
-    return r;
-  }
-  Response r = Error(405, "the method " + req.method.substr(0, 20) + " is not supported");
-  r.close = true;
-  return r;
+  return ms > 0 && ms <= MAX_TIMEOUT_MS;
 }
 
-void Session::RunStream(const Target& target) {
-  const ServerOptions& o = _Server._Options;
-  struct Outbox {
-    std::mutex mutex;
-    std::string pending;
-    bool overflow = false;
-    int wake = -1;
+bool IsCallbackName(const std::string& name) {
+  if (name.empty() || name.size() > 100) return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '.')
+      return false;
+  }
+  return true;
+}
+
+// A parsed ".json" request.
+struct Target {
+  Path path;
+  Query query;
+  bool shallow = false;
+  bool pretty = false;
+  bool silent = false;
+  std::string token;
+  std::string methodOverride;
+  std::string callback;
+  int64_t timeoutMs = -1;
+  int64_t writeLimit = -1;
+};
+
+bool ParseTarget(const HttpRequest& request, Target& out, std::string* error) {
+  auto fail = [&](std::string why) {
+    *error = std::move(why);
+    return false;
   };
-  auto box = std::make_shared<Outbox>();
-  box->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (box->wake < 0) return;
-  if (!Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-            "Connection: close\r\n\r\n")) {
-    ::close(box->wake);
-    return;
+  std::string pathPart = request.path;
+  const std::string suffix = ".json";
+  if (pathPart.size() < suffix.size() ||
+      pathPart.compare(pathPart.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return fail("the path must end in .json");
   }
-  const Path watched = target.path;
-  uint64_t watch = _Server._Store->Watch(
-      watched, [box, watched](const EmbeddedStore::Change& change, const Value& root) {
-        std::string text;
-        if (change.kind == EmbeddedStore::ChangeKind::Initial) {
-          text = EventText("put", Path(), Export(change.data));
-        } else if (watched.IsPrefixOf(change.path)) {
-          Path rel = change.path.RelativeTo(watched);
-          text = change.kind == EmbeddedStore::ChangeKind::Put
-                     ? EventText("put", rel, Export(change.data))
-                     : EventText("patch", rel, ExportPatch(change.data));
-        } else {
-          text = EventText("put", Path(), Export(GetAt(root, watched)));
-        }
-        std::lock_guard lock(box->mutex);
-        if (box->pending.size() + text.size() > MAX_STREAM_BACKLOG) {
-          box->overflow = true;
-        } else {
-          box->pending += text;
-        }
-        uint64_t one = 1;
-        ssize_t ignored = ::write(box->wake, &one, sizeof one);
-        (void)ignored;
-      });
-  Clock::time_point nextKeepAlive = Clock::now() + std::chrono::milliseconds(o.keepAliveMs);
-  char sink[4096];
-  for (;;) {
-    std::string out;
-    bool overflow = false;
-    {
-      std::lock_guard lock(box->mutex);
-      out.swap(box->pending);
-      overflow = box->overflow;
+  pathPart.resize(pathPart.size() - suffix.size());
+  size_t start = 0;
+  while (start <= pathPart.size()) {
+    size_t slash = pathPart.find('/', start);
+    if (slash == std::string::npos) slash = pathPart.size();
+    std::string raw = pathPart.substr(start, slash - start), key;
+    start = slash + 1;
+    if (raw.empty()) continue;
+    if (!PercentDecode(raw, key) || !IsValidKey(key)) {
+      return fail("the path has an invalid key; keys cannot be empty or contain . $ # [ ] /");
     }
-    if (overflow) break;  // the client reads too slowly to keep up: it will reconnect
-    if (!out.empty() && !Send(out)) break;
-    if (Clock::now() >= nextKeepAlive) {
-      if (!Send("event: keep-alive\ndata: null\n\n")) break;
-      nextKeepAlive = Clock::now() + std::chrono::milliseconds(o.keepAliveMs);
+    out.path.keys.push_back(std::move(key));
+  }
+  if (out.path.keys.size() > 32) return fail("the path is deeper than 32 keys");
+  bool shallowGiven = false, otherGiven = false;
+  for (const auto& [rawName, rawValue] : request.query) {
+    std::string name, value;
+    if (!PercentDecode(rawName, name) || !PercentDecode(rawValue, value)) {
+      return fail("the query has a malformed escape");
     }
-    pollfd fds[3] = {{_Fd, POLLIN, 0}, {box->wake, POLLIN, 0}, {_Server._StopFd, POLLIN, 0}};
-    int ready = ::poll(fds, 3, std::max(1, RemainingMs(nextKeepAlive)));
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[2].revents & POLLIN) break;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = ::recv(_Fd, sink, sizeof sink, 0);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-    }
-    if (fds[1].revents & POLLIN) {
-      uint64_t count = 0;
-      ssize_t ignored = ::read(box->wake, &count, sizeof count);
-      (void)ignored;
+    auto json = [&](const char* what, Value& parsed) {
+      parsed = Value::parse(value, nullptr, false);
+      if (parsed.is_discarded()) {
+        *error = std::string(what) + " must be a JSON value (text in double quotes)";
+        return false;
+      }
+      return true;
+    };
+    auto limit = [&](int64_t& n) {
+      if (value.empty() || value.size() > 9 ||
+          value.find_first_not_of("0123456789") != std::string::npos) {
+        *error = name + " must be a positive integer";
+        return false;
+      }
+      n = std::stoll(value);
+      if (n <= 0) {
+        *error = name + " must be a positive integer";
+        return false;
+      }
+      return true;
+    };
+    if (name != "auth" && name != "access_token" && name != "ns" && name != "print" &&
+        name != "shallow" && name != "x-http-method-override" && name != "timeout" &&
+        name != "writeSizeLimit" && name != "format")
+      otherGiven = true;
+    if (name == "auth" || name == "access_token") {
+      out.token = value;
+    } else if (name == "ns") {
+      // The namespace a local tool's address names: this server holds one database.
+    } else if (name == "orderBy") {
+      Value parsed;
+      if (!json("orderBy", parsed) || !parsed.is_string())
+        return fail("orderBy must be a valid JSON encoded path");
+      std::string child = parsed.get<std::string>();
+      if (child == "$priority")
+        return fail("orderBy \"$priority\" is not supported: this server keeps no priorities");
+      if (child != "$key" && child != "$value" &&
+          (child.empty() || child[0] == '$' || !ParsePath(child, nullptr)))
+        return fail("orderBy must be a valid JSON encoded path");
+      out.query.orderBy = child;
+    } else if (name == "startAt" || name == "endAt" || name == "equalTo") {
+      Value parsed;
+      if (!json(name.c_str(), parsed)) return false;
+      (name == "startAt" ? out.query.startAt
+       : name == "endAt" ? out.query.endAt
+                         : out.query.equalTo) = std::move(parsed);
+    } else if (name == "limitToFirst") {
+      if (!limit(out.query.limitToFirst)) return false;
+    } else if (name == "limitToLast") {
+      if (!limit(out.query.limitToLast)) return false;
+    } else if (name == "shallow") {
+      if (value != "true" && value != "false") return fail("shallow must be true or false");
+      out.shallow = value == "true";
+      shallowGiven = out.shallow;
+    } else if (name == "print") {
+      if (value != "silent" && value != "pretty") return fail("print must be silent or pretty");
+      out.silent = value == "silent";
+      out.pretty = value == "pretty";
+    } else if (name == "format") {
+      // Values carry no priorities here, so the export form is the plain form.
+      if (value != "export") return fail("format must be export");
+    } else if (name == "timeout") {
+      if (!ParseTimeout(value, out.timeoutMs))
+        return fail("timeout must be a number with ms, s or min, at most 15min");
+    } else if (name == "writeSizeLimit") {
+      if (!ParseWriteSizeLimit(value, out.writeLimit))
+        return fail("writeSizeLimit must be tiny, small, medium, large or unlimited");
+    } else if (name == "x-http-method-override") {
+      out.methodOverride = value;
+    } else if (name == "callback") {
+      if (!IsCallbackName(value)) return fail("callback must be a JavaScript function name");
+      out.callback = value;
+    } else {
+      return fail("the parameter \"" + name.substr(0, 40) + "\" is not supported");
     }
   }
-  _Server._Store->Unwatch(watch);
-  ::close(box->wake);
+  if (shallowGiven && otherGiven)
+    return fail("shallow cannot be mixed with other query parameters");
+  return out.query.Check(error);
 }
+}  // namespace
+
+// One open event stream: where it listens, with what query, under which token.
+struct Server::Stream {
+  std::shared_ptr<EventStream> out;
+  Path path;
+  Query query;
+  std::string token;
+  Value last;  // a filtering stream's last result, so an unchanged result is not sent again
+};
 
 Server::Server(ServerOptions options) : _Options(std::move(options)) {}
 
 Server::~Server() { Stop(); }
 
 bool Server::Start(std::string* error) {
-  if (!_Options.rulesText.empty() && !_Rules.Parse(_Options.rulesText, error)) return false;
+  if (!_Options.rulesFile.empty()) {
+    auto rules = std::make_shared<Rules>();
+    if (!ReadFile(_Options.rulesFile, _RulesText)) {
+      if (error) *error = "cannot read the rules file " + _Options.rulesFile;
+      return false;
+    }
+    std::string why;
+    if (!rules->Parse(_RulesText, &why)) {
+      if (error) *error = _Options.rulesFile + ": " + why;
+      return false;
+    }
+    _Rules = std::move(rules);
+  } else {
+    _Rules = std::make_shared<Rules>();
+  }
+  if (!_Options.authTokenFile.empty()) {
+    if (!ReadFile(_Options.authTokenFile, _TokenText)) {
+      if (error) *error = "cannot read the token file " + _Options.authTokenFile;
+      return false;
+    }
+    _Token = TrimToken(_TokenText);
+    if (_Token.empty()) {
+      if (error) *error = "the token file " + _Options.authTokenFile + " is empty";
+      return false;
+    }
+  }
+  if (!_Options.wwwDir.empty()) {
+    _Files = std::make_unique<StaticFiles>();
+    if (!_Files->Open(_Options.wwwDir, error)) return false;
+  }
   _Store = EmbeddedStore::Open(_Options.dataDir, error);
   if (!_Store) return false;
-  std::string bind = _Options.bindAddress == "localhost" ? "127.0.0.1" : _Options.bindAddress;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(_Options.port));
-  if (_Options.port < 0 || _Options.port > 65535 ||
-      inet_pton(AF_INET, bind.c_str(), &addr.sin_addr) != 1) {
-    if (error) *error = "the bind address must be an IPv4 address and the port 0 to 65535";
+  HttpLayer::Options http;
+  http.bindAddress = _Options.bindAddress;
+  http.port = _Options.port;
+  http.maxBodyBytes = _Options.maxBodyBytes;
+  http.maxConnections = _Options.maxConnections;
+  http.threads = _Options.threads;
+  if (!_Http.Start(
+          http, [this](const HttpRequest& request) { return Handle(request); }, error)) {
+    _Store.reset();
     return false;
   }
-  _Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  ::setsockopt(_Listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (_Listen < 0 || ::bind(_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(_Listen, 128) != 0) {
-    if (error)
-      *error = std::string("cannot listen on ") + bind + ":" + std::to_string(_Options.port) +
-               ": " + std::strerror(errno);
-    if (_Listen >= 0) ::close(_Listen);
-    _Listen = -1;
-    return false;
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
-  _Port = ntohs(addr.sin_port);
-  _Options.bindAddress = bind;
-  _StopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (_Options.bindAddress == "localhost") _Options.bindAddress = "127.0.0.1";
   _Started = true;
-  _Acceptor = std::thread(&Server::AcceptLoop, this);
+  _Housekeeper = std::jthread([this](std::stop_token stop) { Housekeeping(stop); });
   return true;
 }
 
 std::string Server::Address() const {
-  return "http://" + _Options.bindAddress + ":" + std::to_string(_Port);
+  return "http://" + _Options.bindAddress + ":" + std::to_string(_Http.Port());
 }
 
 void Server::Stop() {
   if (!_Started) return;
   _Started = false;
-  uint64_t one = 1;
-  ssize_t ignored = ::write(_StopFd, &one, sizeof one);
-  (void)ignored;
-  if (_Acceptor.joinable()) _Acceptor.join();
-  ::close(_Listen);
-  ::close(_StopFd);
-  _Listen = _StopFd = -1;
+  _Housekeeper.request_stop();
+  _Wake.notify_all();
+  if (_Housekeeper.joinable()) _Housekeeper.join();
+  _Http.Stop();
+  {
+    std::lock_guard lock(_StreamsMutex);
+    _Streams.clear();
+  }
   _Store.reset();
 }
 
-void Server::AcceptLoop() {
-  for (;;) {
-    {
-      std::lock_guard lock(_Mutex);
-      for (auto it = _Connections.begin(); it != _Connections.end();) {
-        if ((*it)->done) {
-          (*it)->thread.join();
-          it = _Connections.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
-    pollfd fds[2] = {{_Listen, POLLIN, 0}, {_StopFd, POLLIN, 0}};
-    int ready = ::poll(fds, 2, 1000);
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[1].revents & POLLIN) break;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(_Listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (_Active.load() >= _Options.maxConnections) {
-      const std::string body = "{\"error\": \"too many connections\"}";
-      const std::string busy =
-          "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-          "Content-Length: " +
-          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-      ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
-      (void)ignored;
-      ::close(fd);
-      continue;
-    }
-    auto connection = std::make_unique<Connection>();
-    Connection* c = connection.get();
-    ++_Active;
-    c->thread = std::thread([this, c, fd] {
-      Serve(fd);
-      --_Active;
-      c->done = true;
-    });
-    std::lock_guard lock(_Mutex);
-    _Connections.push_back(std::move(connection));
-  }
-  std::lock_guard lock(_Mutex);
-  for (auto& c : _Connections) c->thread.join();
-  _Connections.clear();
+bool Server::TokenAccepted(const std::string& given) const {
+  std::lock_guard lock(_ConfigMutex);
+  return _Token.empty() || SameSecret(given, _Token);
 }
 
-void Server::Serve(int fd) {
-  Session(*this, fd).Run();
-  // A lingering close: the client gets to read our last answer (a 413, say) before unread bytes
-  // of its request would make the close a reset.
-  ::shutdown(fd, SHUT_WR);
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
-  char sink[16384];
-  size_t drained = 0;
-  while (drained < (4u << 20)) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {_StopFd, POLLIN, 0}};
-    int left = RemainingMs(deadline);
-    if (left == 0 || ::poll(fds, 2, left) <= 0 || (fds[1].revents & POLLIN)) break;
-    ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-    if (n <= 0) break;
-    drained += static_cast<size_t>(n);
+void Server::CorsHeaders(const HttpRequest& request, HttpResponse& response) const {
+  const std::string origin = request.Header("origin");
+  if (origin.empty()) return;
+  const auto& allowed = _Options.allowedOrigins;
+  bool any = std::find(allowed.begin(), allowed.end(), "*") != allowed.end();
+  if (!any && std::find(allowed.begin(), allowed.end(), origin) == allowed.end()) return;
+  response.headers.emplace_back("Access-Control-Allow-Origin", any ? "*" : origin);
+  response.headers.emplace_back("Access-Control-Expose-Headers", "ETag");
+  if (!any) response.headers.emplace_back("Vary", "Origin");
+}
+
+HttpResponse Server::Handle(const HttpRequest& request) {
+  HttpResponse response;
+  const bool database = request.path.size() >= 5 &&
+                        request.path.compare(request.path.size() - 5, 5, ".json") == 0 &&
+                        (!_Files || !_Files->Has(request.path));
+  if (request.method == "OPTIONS") {
+    const std::string origin = request.Header("origin");
+    const auto& allowed = _Options.allowedOrigins;
+    if (!origin.empty() && std::find(allowed.begin(), allowed.end(), origin) == allowed.end() &&
+        std::find(allowed.begin(), allowed.end(), "*") == allowed.end()) {
+      response = Error(403, "the origin " + origin.substr(0, 100) + " is not allowed");
+    } else {
+      response = NoContent();
+      response.headers.emplace_back("Allow", "GET, HEAD, PUT, POST, PATCH, DELETE, OPTIONS");
+      if (!origin.empty()) {
+        response.headers.emplace_back("Access-Control-Allow-Methods",
+                                      "GET, HEAD, PUT, POST, PATCH, DELETE, OPTIONS");
+        std::string asked = request.Header("access-control-request-headers");
+        bool plain = asked.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_, ") ==
+                     std::string::npos;
+        response.headers.emplace_back("Access-Control-Allow-Headers",
+                                      plain && !asked.empty() ? asked
+                                                              : "Content-Type, Authorization, "
+                                                                "X-Firebase-ETag, if-match, "
+                                                                "X-HTTP-Method-Override");
+        response.headers.emplace_back("Access-Control-Max-Age", "600");
+      }
+    }
+  } else if (database || !_Files) {
+    response = HandleDatabase(request);
+  } else {
+    response = _Files->Serve(request);
   }
-  ::close(fd);
+  CorsHeaders(request, response);
+  return response;
+}
+
+HttpResponse Server::HandleDatabase(const HttpRequest& request) {
+  Target target;
+  std::string why;
+  if (!ParseTarget(request, target, &why)) return Error(400, why);
+  std::string token = target.token;
+  const std::string authorization = request.Header("authorization");
+  if (token.empty() && authorization.rfind("Bearer ", 0) == 0) token = authorization.substr(7);
+  if (!TokenAccepted(token)) return Error(401, "Permission denied");
+
+  std::string method = request.method == "HEAD" ? "GET" : request.method;
+  std::string override = request.Header("x-http-method-override");
+  if (override.empty()) override = target.methodOverride;
+  if (!override.empty()) {
+    if (method != "POST") return Error(400, "X-HTTP-Method-Override is honoured on POST only");
+    if (override != "PUT" && override != "PATCH" && override != "DELETE" && override != "GET")
+      return Error(400, "X-HTTP-Method-Override must be GET, PUT, PATCH or DELETE");
+    method = override;
+  }
+  if (!target.callback.empty() && method != "GET")
+    return Error(400, "callback is supported for GET only");
+
+  std::shared_ptr<const Rules> rules;
+  {
+    std::lock_guard lock(_ConfigMutex);
+    rules = _Rules;
+  }
+  EmbeddedStore& store = *_Store;
+  const bool wantTag = request.Header("x-firebase-etag") == "true";
+  const std::string ifMatch = request.Header("if-match");
+  auto answer = [&](const Value& exported, int status = 200) {
+    if (target.silent) return NoContent();
+    if (!target.callback.empty()) {
+      HttpResponse r;
+      r.status = status;
+      r.headers = {{"Content-Type", "application/javascript; charset=utf-8"},
+                   {"Cache-Control", "no-cache"},
+                   {"X-Content-Type-Options", "nosniff"}};
+      r.body = "/**/" + target.callback + "(" + Dump(exported) + ");\n";
+      return r;
+    }
+    return Json(status, exported, target.pretty);
+  };
+
+  if (method == "GET") {
+    if (!rules->CanRead(target.path)) return Error(401, "Permission denied");
+    if (!target.query.orderBy.empty() && !rules->Allows(target.path, target.query.orderBy)) {
+      const std::string wanted = target.query.orderBy == "$value" ? ".value" : target.query.orderBy;
+      return Error(400, "Index not defined, add \".indexOn\": \"" + wanted + "\", for path \"" +
+                            target.path.ToString() + "\", to the rules");
+    }
+    if (request.method == "GET" &&
+        request.Header("accept").find("text/event-stream") != std::string::npos) {
+      return OpenStream(target.path, target.query, token);
+    }
+    const Clock::time_point began = Clock::now();
+    HttpResponse r;
+    std::string tag;
+    Value stored;
+    if (wantTag) {
+      TaggedValue tagged = store.ReadTagged(target.path);
+      tag = tagged.tag;
+      stored = std::move(tagged.value);
+    } else {
+      stored = store.Read(target.path);
+    }
+    Value result;
+    if (target.shallow) {
+      if (stored.is_object()) {
+        result = Value::object();
+        for (auto it = stored.begin(); it != stored.end(); ++it) result[it.key()] = true;
+      } else {
+        result = stored;
+      }
+    } else {
+      result = Export(target.query.Apply(stored));
+    }
+    if (target.timeoutMs >= 0 &&
+        Clock::now() - began > std::chrono::milliseconds(target.timeoutMs)) {
+      return Error(400, "the read took longer than the timeout of " +
+                            std::to_string(target.timeoutMs) + " ms");
+    }
+    r = answer(result);
+    if (wantTag) r.headers.emplace_back("ETag", tag);
+    return r;
+  }
+
+  if (method != "PUT" && method != "PATCH" && method != "POST" && method != "DELETE") {
+    return Error(405, "the method " + method.substr(0, 20) + " is not supported");
+  }
+  if (!rules->CanWrite(target.path)) return Error(401, "Permission denied");
+  if (target.query.Filters() || !target.query.orderBy.empty() || target.shallow)
+    return Error(400, "queries are supported for reads only");
+  if (!ifMatch.empty() && method != "PUT" && method != "DELETE")
+    return Error(400, "if-match is supported for PUT and DELETE only");
+
+  const uint64_t now = NowMs();
+  Value parsed;
+  if (method != "DELETE") {
+    parsed = Value::parse(request.body, nullptr, false);
+    if (parsed.is_discarded())
+      return Error(400, "Invalid data; couldn't parse JSON object, array, or value.");
+    if (!ResolveServerValues(parsed, now, &why)) return Error(400, "Invalid data; " + why);
+  }
+  auto tooBig = [&](int64_t nodes) { return target.writeLimit >= 0 && nodes > target.writeLimit; };
+  const char* const TOO_BIG =
+      "write_too_big: the write is larger than the writeSizeLimit allows; write less at once "
+      "or give a larger writeSizeLimit";
+  std::string error;
+
+  if (method == "PATCH") {
+    Value patch;
+    if (!NormalizePatch(parsed, patch, &why)) return Error(400, "Invalid data; " + why);
+    int64_t nodes = 0;
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+      std::optional<Path> rel = ParsePath(it.key(), nullptr);
+      Path at = target.path.Concat(*rel);
+      if (!rules->CanWrite(at)) return Error(401, "Permission denied");
+      nodes += CountNodes(it.value());
+      if (target.writeLimit >= 0) nodes += CountNodes(store.Read(at));
+    }
+    if (tooBig(nodes)) return Error(400, TOO_BIG);
+    if (!store.Patch(target.path, patch, &error)) return Error(500, error);
+    return answer(ExportPatch(patch));
+  }
+
+  Value stored;
+  if (method != "DELETE" && !Normalize(parsed, stored, &why))
+    return Error(400, "Invalid data; " + why);
+  Path at = target.path;
+  std::string pushed;
+  if (method == "POST") {
+    pushed = NextPushId(now);
+    at = at.Child(pushed);
+  }
+  if (target.writeLimit >= 0 && tooBig(CountNodes(stored) + CountNodes(store.Read(at))))
+    return Error(400, TOO_BIG);
+  if (!ifMatch.empty()) {
+    TaggedValue current;
+    switch (store.PutIfMatch(at, stored, ifMatch, current, &error)) {
+      case WriteOutcome::Conflict: {
+        HttpResponse r = Json(412, Export(current.value));
+        r.headers.emplace_back("ETag", current.tag);
+        return r;
+      }
+      case WriteOutcome::Failed:
+        return Error(500, error);
+      case WriteOutcome::Committed:
+        break;
+    }
+  } else if (!store.Put(at, stored, &error)) {
+    return Error(500, error);
+  }
+  HttpResponse r = method == "POST" ? answer(Value{{"name", pushed}}) : answer(Export(stored));
+  if (wantTag || !ifMatch.empty()) r.headers.emplace_back("ETag", ETagOf(stored));
+  return r;
+}
+
+HttpResponse Server::OpenStream(const Path& path, const Query& query, const std::string& token) {
+  auto stream = std::make_shared<Stream>();
+  stream->out = std::make_shared<EventStream>();
+  stream->path = path;
+  stream->query = query;
+  stream->token = token;
+  std::weak_ptr<Stream> weak = stream;
+  // The watcher runs with the store locked, so a stream's events go out in the store's order.
+  uint64_t watch =
+      _Store->Watch(path, [weak](const EmbeddedStore::Change& change, const Value& root) {
+        std::shared_ptr<Stream> s = weak.lock();
+        if (!s) return;
+        const Path& watched = s->path;
+        if (s->query.Filters()) {
+          Value result = s->query.Apply(change.kind == EmbeddedStore::ChangeKind::Initial
+                                            ? change.data
+                                            : GetAt(root, watched));
+          if (change.kind != EmbeddedStore::ChangeKind::Initial && result == s->last) return;
+          s->last = result;
+          s->out->Send(EventText("put", Path(), Export(result)));
+          return;
+        }
+        if (change.kind == EmbeddedStore::ChangeKind::Initial) {
+          s->out->Send(EventText("put", Path(), Export(change.data)));
+        } else if (watched.IsPrefixOf(change.path)) {
+          Path rel = change.path.RelativeTo(watched);
+          s->out->Send(change.kind == EmbeddedStore::ChangeKind::Put
+                           ? EventText("put", rel, Export(change.data))
+                           : EventText("patch", rel, ExportPatch(change.data)));
+        } else {
+          s->out->Send(EventText("put", Path(), Export(GetAt(root, watched))));
+        }
+      });
+  std::weak_ptr<EmbeddedStore> store = _Store;
+  // The stream's entry lives as long as its connection: the gone hook holds the last reference.
+  stream->out->OnGone([store, watch, stream]() mutable {
+    if (auto s = store.lock()) s->Unwatch(watch);
+    stream.reset();
+  });
+  {
+    std::lock_guard lock(_StreamsMutex);
+    std::erase_if(_Streams, [](const std::weak_ptr<Stream>& s) { return s.expired(); });
+    _Streams.push_back(stream);
+  }
+  HttpResponse r;
+  r.status = 200;
+  r.headers = {{"Content-Type", "text/event-stream"},
+               {"Cache-Control", "no-cache"},
+               {"X-Accel-Buffering", "no"}};
+  r.stream = stream->out;
+  return r;
+}
+
+void Server::Reload(bool initial) {
+  std::string rulesText, tokenText;
+  bool rulesChanged = false, tokenChanged = false;
+  std::shared_ptr<const Rules> rules;
+  std::string token;
+  {
+    std::lock_guard lock(_ConfigMutex);
+    if (!_Options.rulesFile.empty() && ReadFile(_Options.rulesFile, rulesText) &&
+        rulesText != _RulesText) {
+      _RulesText = rulesText;
+      auto parsed = std::make_shared<Rules>();
+      std::string why;
+      if (parsed->Parse(rulesText, &why)) {
+        _Rules = std::move(parsed);
+        rulesChanged = true;
+        eng::Log::Info("tazuline-db: the rules file changed; the new rules apply");
+      } else {
+        eng::Log::Error("tazuline-db: " + _Options.rulesFile + ": " + why +
+                        "; the previous rules stay");
+      }
+    }
+    if (!_Options.authTokenFile.empty() && ReadFile(_Options.authTokenFile, tokenText) &&
+        tokenText != _TokenText) {
+      _TokenText = tokenText;
+      std::string next = TrimToken(tokenText);
+      if (next.empty()) {
+        eng::Log::Error("tazuline-db: the token file " + _Options.authTokenFile +
+                        " is empty; the previous token stays");
+      } else if (!SameSecret(next, _Token)) {
+        _Token = next;
+        tokenChanged = true;
+      }
+    }
+    rules = _Rules;
+    token = _Token;
+  }
+  if (initial || (!rulesChanged && !tokenChanged)) return;
+  std::vector<std::shared_ptr<Stream>> open;
+  {
+    std::lock_guard lock(_StreamsMutex);
+    for (auto& weak : _Streams) {
+      if (auto s = weak.lock()) open.push_back(std::move(s));
+    }
+  }
+  int revoked = 0, cancelled = 0;
+  for (auto& s : open) {
+    if (tokenChanged && !SameSecret(s->token, token)) {
+      s->out->Finish(AUTH_REVOKED);
+      ++revoked;
+    } else if (rulesChanged &&
+               (!rules->CanRead(s->path) ||
+                (!s->query.orderBy.empty() && !rules->Allows(s->path, s->query.orderBy)))) {
+      s->out->Finish(CANCEL);
+      ++cancelled;
+    }
+  }
+  if (tokenChanged) {
+    eng::Log::Info("tazuline-db: the access token changed; " + std::to_string(revoked) +
+                   " event streams with the previous token were told auth_revoked and closed");
+  }
+  if (cancelled > 0) {
+    eng::Log::Info("tazuline-db: " + std::to_string(cancelled) +
+                   " event streams the new rules do not allow were cancelled");
+  }
+}
+
+void Server::Housekeeping(std::stop_token stop) {
+  Clock::time_point nextKeepAlive = Clock::now() + std::chrono::milliseconds(_Options.keepAliveMs);
+  const auto tick = std::chrono::milliseconds(std::min(_Options.reloadMs, _Options.keepAliveMs));
+  std::unique_lock lock(_WakeMutex);
+  while (!stop.stop_requested()) {
+    _Wake.wait_for(lock, stop, tick, [] { return false; });
+    if (stop.stop_requested()) break;
+    lock.unlock();
+    Reload(false);
+    if (Clock::now() >= nextKeepAlive) {
+      nextKeepAlive = Clock::now() + std::chrono::milliseconds(_Options.keepAliveMs);
+      std::vector<std::shared_ptr<Stream>> open;
+      {
+        std::lock_guard streams(_StreamsMutex);
+        std::erase_if(_Streams, [](const std::weak_ptr<Stream>& s) { return s.expired(); });
+        for (auto& weak : _Streams) {
+          if (auto s = weak.lock()) open.push_back(std::move(s));
+        }
+      }
+      // A keep-alive also wakes a sleeping stream whose client has gone, so its end is noticed.
+      for (auto& s : open) s->out->Send(KEEP_ALIVE);
+    }
+    lock.lock();
+  }
 }
 
 }  // namespace rtdb::server

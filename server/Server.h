@@ -1,15 +1,19 @@
 #pragma once
-// tazuline-db's server: the embedded tree of a data folder served over the hosted database's REST
-// protocol subset (GET, PUT, PATCH, DELETE on ".json" paths; orderBy; event streams with put,
-// patch and keep-alive; ETag and if-match with 412). One thread per connection, bounded in number.
-#include <atomic>
+// tazuline-db's server: the database tree of a data folder served over the hosted database's REST
+// protocol (reads with queries, PUT, PATCH, POST with push ids, DELETE, conditional writes with
+// ETags, server timestamps, event streams) and, with a www folder, the web build's files on the
+// same origin. The HTTP layer is HttpLayer; the rules and the token files are re-read while it
+// runs, and streams they no longer allow are told so and closed.
+#include <condition_variable>
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "server/HttpLayer.h"
+#include "server/Query.h"
 #include "server/Rules.h"
 
 namespace rtdb {
@@ -18,19 +22,21 @@ class EmbeddedStore;
 
 namespace rtdb::server {
 
+class StaticFiles;
+
 struct ServerOptions {
   std::string bindAddress = "127.0.0.1";
   int port = 0;  // 0: a free port
   std::string dataDir;
-  std::string rulesText;  // a rules document, or empty for none
-  std::string authToken;  // when set, every request must carry auth=<token>
-  size_t maxHeaderBytes = 16u << 10;
+  std::string rulesFile;      // a rules document, or empty for none (everything allowed)
+  std::string authTokenFile;  // when set, every database request must carry its token
+  std::string wwwDir;         // when set, the web build's files served beside the database
+  std::vector<std::string> allowedOrigins;  // cross-origin callers allowed ("*": any)
   size_t maxBodyBytes = 16u << 20;
-  int maxConnections = 256;
-  int keepAliveMs = 30000;       // an event stream's keep-alive period
-  int idleTimeoutMs = 60000;     // a connection waiting for its next request
-  int requestTimeoutMs = 10000;  // a request being received
-  int sendTimeoutMs = 10000;     // a client that does not read
+  unsigned maxConnections = 4096;
+  unsigned threads = 4;
+  int keepAliveMs = 30000;  // an event stream's keep-alive period
+  int reloadMs = 500;       // how often the rules and token files are looked at
 };
 
 class Server {
@@ -40,33 +46,42 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Opens the store, binds and starts serving. False, with `error` set, when it cannot.
+  // Reads the rules and the token, opens the store, binds and starts serving. False, with
+  // `error` set, when it cannot.
   bool Start(std::string* error);
   // "http://127.0.0.1:PORT".
   std::string Address() const;
-  int Port() const { return _Port; }
-  // Ends every connection and waits for their threads.
+  int Port() const { return _Http.Port(); }
+  // Ends every stream and connection and joins the server's threads.
   void Stop();
 
  private:
-  struct Connection {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
-  void AcceptLoop();
-  void Serve(int fd);
+  struct Stream;
+  HttpResponse Handle(const HttpRequest& request);
+  HttpResponse HandleDatabase(const HttpRequest& request);
+  HttpResponse OpenStream(const Path& path, const Query& query, const std::string& token);
+  void Housekeeping(std::stop_token stop);
+  void Reload(bool initial);
+  bool TokenAccepted(const std::string& given) const;
+  void CorsHeaders(const HttpRequest& request, HttpResponse& response) const;
 
-  friend class Session;
   ServerOptions _Options;
-  Rules _Rules;
+  HttpLayer _Http;
   std::shared_ptr<EmbeddedStore> _Store;
-  int _Listen = -1;
-  int _StopFd = -1;
-  int _Port = 0;
-  std::thread _Acceptor;
-  std::mutex _Mutex;
-  std::list<std::unique_ptr<Connection>> _Connections;
-  std::atomic<int> _Active{0};
+  std::unique_ptr<StaticFiles> _Files;
+
+  // Rules and token, replaced when their files change.
+  mutable std::mutex _ConfigMutex;
+  std::shared_ptr<const Rules> _Rules;
+  std::string _Token;
+  std::string _RulesText, _TokenText;
+
+  std::mutex _StreamsMutex;
+  std::vector<std::weak_ptr<Stream>> _Streams;
+
+  std::mutex _WakeMutex;
+  std::condition_variable_any _Wake;
+  std::jthread _Housekeeper;
   bool _Started = false;
 };
 

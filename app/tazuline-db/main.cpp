@@ -1,11 +1,14 @@
 // tazuline-db: serves the database tree of a data folder over the REST and event-stream protocol
-// the game's REST client speaks, on 127.0.0.1 unless told otherwise, until SIGINT or SIGTERM.
+// the game's REST client speaks, on 127.0.0.1 unless told otherwise, until SIGINT or SIGTERM;
+// with --www, the web build's files too, on the same origin.
 //
 //   tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE] [--auth-token-file FILE]
-//               [--max-body BYTES] [--keepalive-ms MS]
+//               [--www DIR] [--allow-origin ORIGIN]... [--max-body BYTES] [--keepalive-ms MS]
+//               [--threads N] [--max-connections N]
 //
 // Port 0 picks a free port. The first line on stdout is "listening on http://ADDR:PORT".
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +16,6 @@
 #include <sstream>
 #include <string>
 
-#include "clients/rtdb/Url.h"
 #include "engine/Log.h"
 #include "server/Server.h"
 
@@ -24,17 +26,25 @@ int Usage(const std::string& problem) {
   std::fprintf(
       stderr,
       "usage: tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE]\n"
-      "                   [--auth-token-file FILE] [--max-body BYTES] [--keepalive-ms MS]\n");
+      "                   [--auth-token-file FILE] [--www DIR] [--allow-origin ORIGIN]...\n"
+      "                   [--max-body BYTES] [--keepalive-ms MS] [--threads N]\n"
+      "                   [--max-connections N]\n");
   return 2;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
+bool IsLoopback(const std::string& host) {
+  return host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+// An origin as browsers send it: scheme://host[:port], nothing after.
+bool IsOrigin(const std::string& text) {
+  if (text == "*") return true;
+  size_t sep = text.find("://");
+  if (sep == std::string::npos ||
+      (text.compare(0, sep, "http") != 0 && text.compare(0, sep, "https") != 0))
+    return false;
+  std::string rest = text.substr(sep + 3);
+  return !rest.empty() && rest.find_first_of("/?#@ ") == std::string::npos;
 }
 
 bool ParseNumber(const std::string& text, long long min, long long max, long long& out) {
@@ -64,15 +74,20 @@ int main(int argc, char** argv) {
     } else if (arg == "--bind") {
       options.bindAddress = value;
     } else if (arg == "--rules") {
-      if (!ReadFile(value, options.rulesText)) return Usage("cannot read the rules file " + value);
+      options.rulesFile = value;
     } else if (arg == "--auth-token-file") {
-      std::string token;
-      if (!ReadFile(value, token)) return Usage("cannot read the token file " + value);
-      while (!token.empty() &&
-             (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
-        token.pop_back();
-      if (token.empty()) return Usage("the token file " + value + " is empty");
-      options.authToken = token;
+      options.authTokenFile = value;
+    } else if (arg == "--www") {
+      options.wwwDir = value;
+    } else if (arg == "--allow-origin") {
+      if (!IsOrigin(value)) return Usage("--allow-origin takes scheme://host[:port] or *");
+      options.allowedOrigins.push_back(value);
+    } else if (arg == "--threads") {
+      if (!ParseNumber(value, 1, 64, n)) return Usage("--threads takes 1 to 64");
+      options.threads = static_cast<unsigned>(n);
+    } else if (arg == "--max-connections") {
+      if (!ParseNumber(value, 1, 100000, n)) return Usage("--max-connections takes 1 to 100000");
+      options.maxConnections = static_cast<unsigned>(n);
     } else if (arg == "--max-body") {
       if (!ParseNumber(value, 1024, 1LL << 30, n)) return Usage("--max-body takes 1024 to 2^30");
       options.maxBodyBytes = static_cast<size_t>(n);
@@ -92,6 +107,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Every open event stream is a descriptor: allow as many as the system lets this process have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   rtdb::server::Server server(options);
   std::string error;
@@ -100,7 +121,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string host = options.bindAddress == "localhost" ? "127.0.0.1" : options.bindAddress;
-  if (!rtdb::IsLoopbackHost(host) && options.authToken.empty()) {
+  if (!IsLoopback(host) && options.authTokenFile.empty()) {
     eng::Log::Error("tazuline-db: serving " + host +
                     " beyond this machine without an access token: anyone who reaches it can "
                     "read and write; give --auth-token-file to require one");

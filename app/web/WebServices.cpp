@@ -93,8 +93,10 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
   }
 
   // "none" keeps the page offline; otherwise the backend's own answer (the browser's online flag).
-  if (s.reachability == ReachabilityMode::None)
-    backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
+  // The database client still starts threads of its own, which a page cannot run: until it runs
+  // on the main loop, the page stays offline.
+  backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
+  eng::Log::Info("[web] the online leaderboard is off in this build");
 
   rtdb::Config db;
   db.DatabaseUrl = DatabaseAddress(s.databaseUrl, PageOrigin());

@@ -1,13 +1,6 @@
 #include "clients/rtdb/App.h"
 
-#include <sqlite3.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-
-#include "clients/rtdb/CurlCalls.h"  // last: it redefines the curl_* names
-#include "clients/rtdb/EmbeddedBackend.h"
+#include "clients/rtdb/AppPlatform.h"
 #include "clients/rtdb/RestBackend.h"
 #include "engine/Log.h"
 
@@ -15,7 +8,7 @@ namespace rtdb {
 
 std::unique_ptr<Database> Open(const Config& config) {
   if (config.DatabaseUrl.empty()) {
-    return std::make_unique<Database>(MakeEmbeddedBackend(config.DataDir, config.Executors));
+    return std::make_unique<Database>(MakePlatformEmbeddedBackend(config));
   }
   RestOptions options;
   std::string error;
@@ -34,6 +27,7 @@ std::unique_ptr<Database> Open(const Config& config) {
   options.reconnectMinMs = config.ReconnectMinMs;
   options.reconnectMaxMs = config.ReconnectMaxMs;
   options.executors = config.Executors;
+  options.transport = MakePlatformTransport(options.limits);
   return std::make_unique<Database>(MakeRestBackend(std::move(options)));
 }
 
@@ -56,24 +50,13 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 namespace {
 
 DependencyStatus Check(const Config& config, const std::string& url) {
-  if (sqlite3_threadsafe() == 0) return DependencyStatus::UnavailableOther;
-  if (!url.empty()) {
-    // Only a hosted database needs libcurl, with TLS.
-    if (!LoadCurl(nullptr)) return DependencyStatus::UnavailableMissing;
-    curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-    if (!curl || !(curl->features & CURL_VERSION_SSL)) return DependencyStatus::UnavailableOther;
-    DatabaseAddress address;
-    return ParseDatabaseAddress(url, address, nullptr) ? DependencyStatus::Available
-                                                       : DependencyStatus::UnavailableInvalid;
-  }
-  if (config.DataDir.empty()) return DependencyStatus::UnavailableMissing;
-  std::error_code ec;
-  std::filesystem::create_directories(config.DataDir, ec);
-  if (!std::filesystem::is_directory(config.DataDir, ec) ||
-      access(config.DataDir.c_str(), W_OK | X_OK) != 0) {
-    return DependencyStatus::UnavailablePermission;
-  }
-  return DependencyStatus::Available;
+  DependencyStatus machine = CheckPlatform(config, url);
+  if (machine != DependencyStatus::Available || url.empty()) return machine;
+  DatabaseAddress address;
+  std::string why;
+  if (ParseDatabaseAddress(url, address, &why)) return DependencyStatus::Available;
+  eng::Log::Error(why);  // what is wrong with it; the status alone does not say
+  return DependencyStatus::UnavailableInvalid;
 }
 
 }  // namespace

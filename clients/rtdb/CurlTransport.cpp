@@ -7,6 +7,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+
 #include "clients/rtdb/Http.h"
 #include "clients/rtdb/Transport.h"
 #include "engine/Thread.h"
@@ -125,7 +126,8 @@ class CurlTransport : public HttpTransport {
  public:
   explicit CurlTransport(HttpLimits limits)
       : _Limits(limits), _Worker(std::make_shared<Worker>(limits)) {
-    _Thread.Start("rtdb request worker", [worker = _Worker](std::stop_token) { RunWorker(*worker); });
+    _Thread.Start("rtdb request worker",
+                  [worker = _Worker](std::stop_token) { RunWorker(*worker); });
   }
   ~CurlTransport() override { Shutdown(); }
 

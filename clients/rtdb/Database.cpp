@@ -43,8 +43,7 @@ ListenerHandle Query::ValueChanged(ValueListener listener) const {
   handle._Backend = _Backend;
   auto active = handle._Active;
   Query sender = *this;
-  if (!_Error.empty()) {
-    eng::Log::Error(_Error);
+  if (!_Error.empty()) {  // the listener gets it, and its owner says it (once)
     DatabaseError error{ErrorCode::Invalid, _Error};
     Events()->Post([active, sender, listener, error] {
       if (active->exchange(false)) listener(sender, ValueChangedEventArgs::WithError(error));

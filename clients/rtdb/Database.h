@@ -48,7 +48,8 @@ class ValueChangedEventArgs {
 
 class Query;
 // Called once with the current value, then after every change, on the database's client thread.
-// After an error call the listener is finished and is not called again.
+// After an error call the listener is finished and is not called again. The client does not log
+// the error itself: the listener is where it is said.
 using ValueListener = std::function<void(const Query& sender, const ValueChangedEventArgs& event)>;
 
 // Identifies a listener. Dropping the handle keeps the listener; Remove ends it: no call starts

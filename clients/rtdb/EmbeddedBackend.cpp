@@ -144,15 +144,9 @@ class EmbeddedBackend : public Backend, public ConditionalStore {
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir,
+std::shared_ptr<Backend> MakeEmbeddedBackend(std::shared_ptr<EmbeddedStore> store,
                                              ExecutorFactory executors) {
   if (!executors) executors = ThreadExecutors();
-  std::string error;
-  std::shared_ptr<EmbeddedStore> store = EmbeddedStore::Open(dataDir, &error);
-  if (!store) {
-    eng::Log::Error(error);
-    return MakeFailedBackend(error, executors);
-  }
   return std::make_shared<EmbeddedBackend>(std::move(store), executors);
 }
 

@@ -221,7 +221,12 @@ HttpResponse HttpSession::Run(Transfer& t) {
     curl_multi_poll(multi, nullptr, 0, 200, nullptr);
   }
   curl_multi_remove_handle(multi, easy);
-  if (!t.statusKnown) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+  if (!t.statusKnown) {  // an answer with no body
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.response.status);
+    char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    if (type) t.response.contentType = type;
+  }
   if ((_Cancelled || _TransferCancelled) && !done) {
     t.response.cancelled = true;
     t.response.transportError = "cancelled";

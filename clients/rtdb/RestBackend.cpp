@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "clients/rtdb/AppPlatform.h"
 #include "clients/rtdb/Transaction.h"
 #include "engine/Log.h"
 #include "rtdb/Tree.h"
@@ -94,7 +95,8 @@ class RestBackend : public Backend, public ConditionalStore {
   explicit RestBackend(RestOptions options)
       : _Options(std::move(options)),
         _Events((_Options.executors ? _Options.executors : ThreadExecutors())("rtdb-events")),
-        _Transport(_Options.transport ? _Options.transport : MakeCurlTransport(_Options.limits)),
+        _Transport(_Options.transport ? _Options.transport
+                                      : MakePlatformTransport(_Options.limits)),
         _Token(_Options.accessToken) {}
   ~RestBackend() override { Shutdown(); }
 
@@ -239,6 +241,9 @@ class RestBackend : public Backend, public ConditionalStore {
                       "rtdb: " + what + ": the server's 412 answer has no ETag");
         }
         current.tag = r.etag;
+        // Our value already there: this write was sent again after its first answer was lost
+        // (libcurl does so on a reused connection), and the first one committed.
+        if (current.value == value) return done(WriteOutcome::Committed, {}, "");
         return done(WriteOutcome::Conflict, std::move(current), "");
       }
       Value ignored;

@@ -2,6 +2,7 @@
 // token from the environment, and the token never appearing in any message.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +44,7 @@ TEST(Settings, EveryKeyIsRead) {
     "developer_id": "Example Studio",
     "database_url": "https://db.example",
     "database_token": "tok",
+    "database_token_type": "access_token",
     "rewarded_video_ad_unit_id": "unit-1",
     "game_services_ids": {"achievement_level_1": "CgkIabcdefghijEAIQAA"},
     "player_name": "Mika",
@@ -57,6 +59,7 @@ TEST(Settings, EveryKeyIsRead) {
   EXPECT_EQ(s.developerId, "Example Studio");
   EXPECT_EQ(s.databaseUrl, "https://db.example");
   EXPECT_EQ(s.databaseToken, "tok");
+  EXPECT_EQ(s.databaseTokenType, "access_token");
   EXPECT_EQ(s.rewardedVideoAdUnitId, "unit-1");
   EXPECT_EQ(s.gameServicesIds.at("achievement_level_1"), "CgkIabcdefghijEAIQAA");
   EXPECT_EQ(s.gameServicesIds.at("achievement_level_5"), GPGSIds::achievement_level_5)
@@ -85,6 +88,9 @@ TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
        "game_services_ids.achievement_level_99"},
       {R"({"game_services_ids": []})", "game_services_ids"},
       {R"({"databse_url": "https://typo.example"})", "databse_url"},
+      {R"({"database_url": "https://db.example/leaderboard"})", "database_url"},
+      {R"({"database_url": "http://db.example"})", "database_url"},
+      {R"({"database_token_type": "bearer"})", "database_token_type"},
   };
   const Settings defaults = DefaultSettings();
   for (const Case& c : cases) {
@@ -99,6 +105,8 @@ TEST(Settings, EachBadValueIsOneErrorAndKeepsItsDefault) {
     EXPECT_EQ(r.settings.reachability, defaults.reachability);
     EXPECT_EQ(r.settings.playerName, "");
     EXPECT_EQ(r.settings.gameServicesIds, defaults.gameServicesIds);
+    EXPECT_EQ(r.settings.databaseUrl, "");
+    EXPECT_EQ(r.settings.databaseTokenType, "auth");
   }
 }
 
@@ -163,6 +171,25 @@ TEST(Settings, TokenComesFromTheFileOrTheEnvironmentAndIsNeverQuoted) {
   ASSERT_EQ(bad.errors.size(), 1u);
   EXPECT_FALSE(Mentions(bad.errors, "zq9")) << bad.errors[0];
   EXPECT_EQ(bad.settings.databaseToken, "");
+
+  // The database client reads the token again from the file when the server refuses it.
+  {
+    std::ofstream f(path);
+    f << R"({"database_token": "first", "database_token_type": "access_token"})";
+  }
+  if (!std::getenv("VT_DATABASE_TOKEN")) {
+    auto services = AppServices::Install(path, dir, dir, "");
+    rtdb::Config config = services->DatabaseConfig(dir);
+    EXPECT_EQ(config.AccessToken, "first");
+    EXPECT_EQ(config.TokenParameter, rtdb::TokenParam::AccessToken);
+    {
+      std::ofstream f(path);
+      f << R"({"database_token": "second"})";
+    }
+    ASSERT_TRUE(config.ReloadToken);
+    EXPECT_EQ(config.ReloadToken(), "second");
+    services->Shutdown();
+  }
 
   // A folder where the file should be: read error, defaults.
   std::filesystem::remove(path);

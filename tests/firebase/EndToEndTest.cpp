@@ -1,5 +1,6 @@
-// Two game processes pointed at one tazuline-db on a free loopback port: each submits a win and
-// sees the other's in its own Game._Leaderboard, and the server holds both entries.
+// The service against tazuline-db on a free loopback port: two game processes each submit a win
+// and see the other's in their own Game._Leaderboard; a board whose rules lack the index still
+// loads and updates; a refused token ends the board's listener with one error, and no loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "clients/rtdb/App.h"
+#include "engine/Log.h"
+#include "tests/firebase/ServiceHarness.h"
 
 extern char** environ;
 
@@ -146,6 +149,120 @@ TEST(FirebaseEndToEnd, TwoGamesOnOneServerSeeEachOthersWins) {
     EXPECT_EQ(names, (std::multiset<std::string>{"Aiko", "Botan"}));
   }
   std::filesystem::remove_all(dir);
+}
+
+// A tazuline-db in a temporary folder, with a rules file and a token file when given; the address
+// is empty when it did not start.
+struct Server {
+  std::string dir;
+  Child child;
+  std::string url;
+  explicit Server(const std::string& rules = "", const std::string& token = "")
+      : dir(MakeDir()), child(Child::Spawn(Args(dir, rules, token))) {
+    const std::string first = child.FirstLine(10s);
+    const std::string prefix = "listening on ";
+    if (first.rfind(prefix, 0) == 0) url = first.substr(prefix.size());
+  }
+  ~Server() {
+    child.Stop();
+    std::filesystem::remove_all(dir);
+  }
+  static std::string MakeDir() {
+    char pattern[] = "/tmp/vt-firebase-rest-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "/tmp/vt-firebase-rest-failed";
+  }
+  static std::vector<std::string> Args(const std::string& dir, const std::string& rules,
+                                       const std::string& token) {
+    std::vector<std::string> args{VT_TAZULINE_DB, "--port", "0", "--data-dir", dir + "/server"};
+    if (!rules.empty()) {
+      std::ofstream(dir + "/rules.json") << rules;
+      args.insert(args.end(), {"--rules", dir + "/rules.json"});
+    }
+    if (!token.empty()) {
+      std::ofstream(dir + "/token") << token << "\n";
+      args.insert(args.end(), {"--auth-token-file", dir + "/token"});
+    }
+    return args;
+  }
+};
+
+class FirebaseHosted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Log::Clear();
+    firebase_test::RegisterTemplates();
+  }
+  void TearDown() override {
+    game_.reset();
+    Game::ResetForTesting();
+  }
+  void Start(rtdb::Config config) {
+    FirebaseManager::InstallDatabase(config);
+    game_ = std::make_unique<firebase_test::ServiceWorld>();
+    ASSERT_TRUE(game_->StartService());
+  }
+  static std::vector<std::pair<std::string, int32_t>> Rows() {
+    std::vector<std::pair<std::string, int32_t>> out;
+    if (auto list = Game::instance()->_Leaderboard)
+      for (const Leaderboard& row : *list) out.emplace_back(row.name, row.score);
+    return out;
+  }
+  static size_t Lines(eng::LogLevel level, const std::string& piece) {
+    size_t n = 0;
+    for (const eng::LogLine& line : eng::Log::Lines())
+      n += line.level == level && line.text.find(piece) != std::string::npos;
+    return n;
+  }
+  std::unique_ptr<firebase_test::ServiceWorld> game_;
+};
+
+TEST_F(FirebaseHosted, TheBoardLoadsAndUpdatesFromANodeWhoseRulesLackTheIndex) {
+  Server server(R"({"rules": {".read": true, ".write": true}})");
+  ASSERT_FALSE(server.url.empty());
+  rtdb::Config seed;
+  seed.DatabaseUrl = server.url;
+  auto seeder = rtdb::Open(seed);
+  auto put = seeder->GetReference("leaderboard")
+                 .SetValueAsync(rtdb::Value::parse(
+                     R"([{"name":"Aiko","score":10},{"name":"Botan","score":30},
+                         {"name":"Chiyo","score":20}])"));
+  ASSERT_TRUE(put.Wait(10s));
+  ASSERT_FALSE(put.IsFaulted()) << put.Exception();
+
+  rtdb::Config config;
+  config.DatabaseUrl = server.url;
+  Start(config);
+  using Rows_ = std::vector<std::pair<std::string, int32_t>>;
+  ASSERT_TRUE(game_->RunUntil([] { return Rows().size() == 3; }))
+      << game_->PopUpText().value_or("");
+  EXPECT_EQ(Rows(), (Rows_{{"Botan", 30}, {"Chiyo", 20}, {"Aiko", 10}}));
+  auto update = seeder->GetReference("leaderboard/0/score").SetValueAsync(40);
+  ASSERT_TRUE(update.Wait(10s));
+  ASSERT_TRUE(game_->RunUntil([] { return !Rows().empty() && Rows().front().second == 40; }));
+  EXPECT_EQ(Rows(), (Rows_{{"Aiko", 40}, {"Botan", 30}, {"Chiyo", 20}}));
+  EXPECT_FALSE(game_->PopUpText());
+  EXPECT_EQ(Lines(eng::LogLevel::Info, R"(".indexOn": "score")"), 1u);
+  EXPECT_EQ(Lines(eng::LogLevel::Error, ""), 0u);
+}
+
+TEST_F(FirebaseHosted, ARefusedTokenEndsTheBoardWithOneErrorAndNoReconnectLoop) {
+  const std::string token = "tok-9f2e-dead";
+  Server server("", "tok-1c4b-right");
+  ASSERT_FALSE(server.url.empty());
+  rtdb::Config config;
+  config.DatabaseUrl = server.url;
+  config.AccessToken = token;
+  config.ReloadToken = [token] { return token; };  // read again, still the same
+  Start(config);
+  ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
+  game_->RunFor(1500ms);  // a loop would keep refusing meanwhile
+  const std::string message = *game_->PopUpText();
+  EXPECT_NE(message.find("refused the access token again"), std::string::npos) << message;
+  EXPECT_EQ(Lines(eng::LogLevel::Error, "/leaderboard"), 1u);
+  EXPECT_EQ(Lines(eng::LogLevel::Info, "/leaderboard: the database refused"), 1u);
+  EXPECT_EQ(Lines(eng::LogLevel::Error, "dropped"), 0u);
+  for (const eng::LogLine& line : eng::Log::Lines())
+    EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "clients/rtdb/App.h"
+#include "engine/Log.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace rtdb {
@@ -284,6 +285,124 @@ TEST(RtdbFakeServer, UnavailableServerIsRetriedUntilItServes) {
   db->GetReference("x").ValueChanged(rec.Listener());
   EXPECT_TRUE(rec.WaitForValue("up"));
   EXPECT_EQ(rec.Count(), 1u);
+}
+
+// The delays of the "reconnecting in N ms" lines, in order.
+std::vector<int> ReconnectDelays() {
+  std::vector<int> out;
+  const std::string marker = "reconnecting in ";
+  for (const eng::LogLine& line : eng::Log::Lines()) {
+    size_t at = line.text.find(marker);
+    if (at != std::string::npos) out.push_back(std::atoi(line.text.c_str() + at + marker.size()));
+  }
+  return out;
+}
+
+TEST(RtdbFakeServer, BackOffGrowsWhileStreamsEndUnheardAndRestartsOnceOneSendsAnEvent) {
+  FakeServer fake([](FakeServer&, int fd, const std::string&, int index) {
+    // Three streams that end before their first event, then streams that send one and end.
+    FakeServer::Send(fd, index < 3
+                             ? STREAM_HEAD
+                             : STREAM_HEAD + "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\n");
+  });
+  eng::Log::Clear();
+  auto db = Open(FakeConfig(fake.Url()));
+  Recorder rec;
+  db->GetReference("x").ValueChanged(rec.Listener());
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ReconnectDelays().size() < 5 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  db.reset();
+  std::vector<int> delays = ReconnectDelays();
+  ASSERT_GE(delays.size(), 5u);
+  delays.resize(5);
+  EXPECT_EQ(delays, (std::vector<int>{30, 60, 100, 30, 30}));
+  EXPECT_EQ(rec.Count(), 1u);  // the same value each time is one call
+}
+
+// What a request carried: its request line, up to the end of the query.
+std::string RequestLine(const std::string& request) {
+  return request.substr(0, request.find('\r'));
+}
+
+TEST(RtdbFakeServer, TokenGoesAsConfiguredAndARefusedOneIsReadAgainOnce) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::string good = "tok-new";
+  FakeServer fake([&](FakeServer& self, int fd, const std::string& request, int) {
+    std::string line = RequestLine(request);
+    {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    }
+    const bool accepted = line.find("access_token=" + good) != std::string::npos;
+    if (!accepted) {
+      FakeServer::Send(fd,
+                       "HTTP/1.1 401 Unauthorized\r\nContent-Length: 29\r\n\r\n"
+                       "{\"error\":\"Permission denied\"}");
+    } else if (request.find("text/event-stream") != std::string::npos) {
+      FakeServer::Send(fd, STREAM_HEAD + "event: put\ndata: {\"path\":\"/\",\"data\":5}\n\n");
+      self.WaitForStop();
+    } else {
+      FakeServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n5");
+    }
+  });
+  std::atomic<int> reloads{0};
+  Config config = FakeConfig(fake.Url() + "/?ns=quiz-db");
+  config.AccessToken = "tok-old";
+  config.TokenParameter = TokenParam::AccessToken;
+  config.ReloadToken = [&] {
+    ++reloads;
+    return good;
+  };
+  eng::Log::Clear();
+  auto db = Open(config);
+  auto read = Await(db->GetReference("x").GetValueAsync());
+  ASSERT_FALSE(read.IsFaulted()) << read.Exception();
+  EXPECT_EQ(read.Result()->GetValue(), 5);
+  Recorder rec;
+  db->GetReference("y").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(5));
+  EXPECT_EQ(reloads.load(), 1);  // the read's refusal; the stream went with the new token
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "GET /x.json?ns=quiz-db&access_token=tok-old HTTP/1.1");
+  EXPECT_EQ(lines[1], "GET /x.json?ns=quiz-db&access_token=tok-new HTTP/1.1");
+  EXPECT_EQ(lines[2], "GET /y.json?ns=quiz-db&access_token=tok-new HTTP/1.1");
+  for (const eng::LogLine& l : eng::Log::Lines()) {
+    EXPECT_EQ(l.text.find("tok-"), std::string::npos) << l.text;
+  }
+}
+
+TEST(RtdbFakeServer, RevokedTokenIsReadAgainAndTheStreamReconnectsWithTheNewOne) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  FakeServer fake([&](FakeServer& self, int fd, const std::string& request, int index) {
+    {
+      std::lock_guard lock(mutex);
+      lines.push_back(RequestLine(request));
+    }
+    if (index == 0) {
+      FakeServer::Send(fd, STREAM_HEAD +
+                               "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\n"
+                               "event: auth_revoked\ndata: \"token expired\"\n\n");
+      return;
+    }
+    FakeServer::Send(fd, STREAM_HEAD + "event: put\ndata: {\"path\":\"/\",\"data\":2}\n\n");
+    self.WaitForStop();
+  });
+  Config config = FakeConfig(fake.Url());
+  config.AccessToken = "tok-a";
+  config.ReloadToken = [] { return "tok-b"; };  // the settings file holds a new token by now
+  auto db = Open(config);
+  Recorder rec;
+  db->GetReference("x").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(2));
+  for (const auto& e : rec.Events()) EXPECT_EQ(e.Error(), nullptr);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("auth=tok-a"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("auth=tok-b"), std::string::npos) << lines[1];
 }
 
 }  // namespace

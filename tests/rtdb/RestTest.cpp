@@ -1,13 +1,20 @@
 // The REST client against tazuline-db started on a free loopback port: listeners, ETag
 // transactions, racing AddScore-like submissions, a server killed and restarted, bad requests,
 // the rules file and the access token.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <list>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "clients/rtdb/App.h"
 #include "clients/rtdb/Http.h"
@@ -173,27 +180,29 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
   struct Case {
     std::string request;
     int status;
+    bool json;  // answered by the protocol, with an {"error": ...} body
   } cases[] = {
-      {"NONSENSE\r\n\r\n", 400},
-      {"GET /a.json HTTP/9.9\r\n\r\n", 400},
-      {"GET /a HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.b/c.json HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.json?orderBy=score HTTP/1.1\r\n\r\n", 400},
-      {"GET /a.json?limitToFirst=1 HTTP/1.1\r\n\r\n", 400},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 5\r\n\r\n{bad}", 400},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
-      {"PATCH /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", 400},
-      {"PUT /a.json HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n", 501},
-      {"PUT /a.json HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n" + some, 413},
-      {"GET /a.json HTTP/1.1\r\nX-Big: " + std::string(20000, 'h') + "\r\n\r\n", 431},
-      {"POST /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n1", 405},
+      {"GET /a.json HTTP/9.9\r\n\r\n", 505, false},
+      {"GET /a HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.b/c.json HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.json?orderBy=score HTTP/1.1\r\n\r\n", 400, true},
+      {"GET /a.json?limitToFirst=1 HTTP/1.1\r\n\r\n", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 5\r\n\r\n{bad}", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400, true},
+      {"PATCH /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n5", 400, true},
+      {"PUT /a.json HTTP/1.1\r\nContent-Length: 17000000\r\n\r\n" + some, 413, true},
+      {"GET /a.json HTTP/1.1\r\nX-Big: " + std::string(40000, 'h') + "\r\n\r\n", 431, false},
+      {"BREW /a.json HTTP/1.1\r\nContent-Length: 1\r\n\r\n1", 405, true},
   };
   for (const Case& c : cases) {
     std::string answer = test::RawHttp(_Server.Port(), c.request);
     EXPECT_EQ(test::StatusOf(answer), c.status) << c.request.substr(0, 60);
+    if (!c.json) continue;
     Value body = Value::parse(test::BodyOf(answer), nullptr, false);
     EXPECT_TRUE(body.is_object() && body["error"].is_string()) << answer.substr(0, 200);
   }
+  // A request line that is not HTTP gets no answer, and the server stays up.
+  test::RawHttp(_Server.Port(), "NONSENSE\r\n\r\n");
   // A request that never completes holds up nobody else.
   std::string stalled =
       test::RawHttp(_Server.Port(), "GET /a.json HTTP/1.1\r\n", std::chrono::milliseconds(300));
@@ -209,7 +218,8 @@ TEST_F(RtdbRest, BadRequestsGetAnErrorAnswerAndTheServerStaysUp) {
 TEST_F(RtdbRest, OrderedQueriesOfANodeWithoutAnIndexFallBackToLocalOrder) {
   _Server.Terminate();
   const std::string rules = _Dir.Path() + "/rules.json";
-  std::ofstream(rules) << R"({"rules": {".read": true, "rooms": {".indexOn": ["score"]}}})";
+  std::ofstream(rules)
+      << R"({"rules": {".read": true, ".write": true, "rooms": {".indexOn": ["score"]}}})";
   ASSERT_TRUE(StartServer({"--rules", rules}));
   eng::Log::Clear();
   auto db = Open(ClientConfig());
@@ -278,6 +288,170 @@ TEST_F(RtdbRest, AccessTokenIsRequiredWhenSetAndNeverLogged) {
   ASSERT_TRUE(rec.WaitForValue(2));
   for (const eng::LogLine& line : eng::Log::Lines()) {
     EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+  }
+}
+
+// A loopback proxy in front of the server. Armed, it cuts the connection of the next writes (a
+// request that is not a GET): after the server's answer has come (the write is committed, its
+// answer lost) or before the request reaches the server (nothing is written). libcurl sends a
+// request again once when a reused connection dies before an answer, so a cut of two in a row is
+// what the client itself sees.
+class CuttingProxy {
+ public:
+  enum class Cut { None, AfterCommit, BeforeServer };
+
+  explicit CuttingProxy(int upstreamPort) : _Upstream(upstreamPort) {
+    _Listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(_Listen, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    _Port = ntohs(addr.sin_port);
+    _Acceptor = std::thread([this] { Accept(); });
+  }
+  ~CuttingProxy() {
+    _Stop = true;
+    ::shutdown(_Listen, SHUT_RDWR);
+    _Acceptor.join();
+    for (auto& t : _Threads) t.join();
+    ::close(_Listen);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(_Port); }
+  void Arm(Cut cut, int times = 2) {
+    std::lock_guard lock(_Mutex);
+    _Cut = cut;
+    _Left = times;
+  }
+  int Cuts() const { return _Cuts.load(); }
+
+ private:
+  void Accept() {
+    for (;;) {
+      int client = ::accept(_Listen, nullptr, nullptr);
+      if (client < 0) return;
+      _Threads.emplace_back([this, client] { Pump(client); });
+    }
+  }
+
+  void Pump(int client) {
+    int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(_Upstream));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      bool cutting = false;  // a write went up; its answer must not come down
+      char buf[16384];
+      while (!_Stop) {
+        pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        if (::poll(p, 2, 100) < 0) break;
+        if (p[0].revents) {
+          ssize_t n = ::recv(client, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          std::string_view chunk(buf, static_cast<size_t>(n));
+          const bool write = chunk.rfind("PUT ", 0) == 0 || chunk.rfind("PATCH ", 0) == 0 ||
+                             chunk.rfind("DELETE ", 0) == 0;
+          Cut cut = write ? Take() : Cut::None;
+          if (cut == Cut::BeforeServer) {
+            ++_Cuts;
+            break;
+          }
+          cutting = cut == Cut::AfterCommit;
+          if (::send(server, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+        }
+        if (p[1].revents) {
+          ssize_t n = ::recv(server, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          if (cutting) {
+            ++_Cuts;
+            break;
+          }
+          if (::send(client, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) break;
+        }
+      }
+    }
+    ::close(server);
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+  }
+
+  Cut Take() {
+    std::lock_guard lock(_Mutex);
+    if (_Left <= 0) return Cut::None;
+    --_Left;
+    return _Cut;
+  }
+
+  int _Upstream;
+  std::mutex _Mutex;
+  Cut _Cut = Cut::None;
+  int _Left = 0;
+  int _Listen = -1;
+  int _Port = 0;
+  std::atomic<bool> _Stop{false};
+  std::atomic<int> _Cuts{0};
+  std::thread _Acceptor;
+  std::list<std::thread> _Threads;  // touched by the acceptor only, then joined
+};
+
+TEST_F(RtdbRest, AWriteWhoseAnswerWasLostIsSettledByReadingTheNodeAgain) {
+  CuttingProxy proxy(_Server.Port());
+  Config config = ClientConfig();
+  config.DatabaseUrl = proxy.Url();
+  auto db = Open(config);
+  auto direct = Open(ClientConfig());
+  auto read = [&](const char* path) {
+    return Await(direct->GetReference(path).GetValueAsync()).Result()->GetValue();
+  };
+  ASSERT_FALSE(Await(direct->GetReference("n").SetValueAsync(J(R"({"a":1,"b":2})"))).IsFaulted());
+
+  struct Case {
+    const char* name;
+    std::function<Task<Done>()> write;
+    Value after;
+  } cases[] = {
+      {"set", [&] { return db->GetReference("n/a").SetValueAsync(10); }, J(R"({"a":10,"b":2})")},
+      {"update", [&] { return db->GetReference("n").UpdateChildrenAsync(J(R"({"b":20,"c":3})")); },
+       J(R"({"a":10,"b":20,"c":3})")},
+      {"remove", [&] { return db->GetReference("n/c").RemoveValueAsync(); },
+       J(R"({"a":10,"b":20})")},
+  };
+  for (const Case& c : cases) {
+    proxy.Arm(CuttingProxy::Cut::AfterCommit);
+    const int before = proxy.Cuts();
+    auto task = Await(c.write());
+    proxy.Arm(CuttingProxy::Cut::None, 0);
+    EXPECT_GE(proxy.Cuts(), before + 1) << c.name;
+    EXPECT_FALSE(task.IsFaulted()) << c.name << ": " << task.Exception();
+    EXPECT_EQ(read("n"), c.after) << c.name;
+  }
+
+  // A write that never reached the server is still a failure.
+  proxy.Arm(CuttingProxy::Cut::BeforeServer);
+  auto lost = Await(db->GetReference("n/a").SetValueAsync(99));
+  proxy.Arm(CuttingProxy::Cut::None, 0);
+  EXPECT_TRUE(lost.IsFaulted());
+  EXPECT_EQ(read("n/a"), 10);
+
+  // A transaction's write counts once whichever side of the server the cuts fell (after a
+  // commit, libcurl's own second try meets a 412 that carries our value).
+  auto increment = [](const MutableData& current) {
+    return TransactionResult::Success(
+        current.GetValue().is_number() ? current.GetValue().get<int>() + 1 : 1);
+  };
+  for (CuttingProxy::Cut cut : {CuttingProxy::Cut::AfterCommit, CuttingProxy::Cut::BeforeServer}) {
+    const int before = proxy.Cuts();
+    const Value start = read("counter");
+    proxy.Arm(cut);
+    auto tx = Await(db->GetReference("counter").RunTransaction(increment));
+    proxy.Arm(CuttingProxy::Cut::None, 0);
+    EXPECT_GE(proxy.Cuts(), before + 1);
+    ASSERT_FALSE(tx.IsFaulted()) << tx.Exception();
+    EXPECT_EQ(read("counter"), start.is_number() ? start.get<int>() + 1 : 1);
+    EXPECT_EQ(tx.Result()->GetValue(), read("counter"));
   }
 }
 

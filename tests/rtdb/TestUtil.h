@@ -69,6 +69,7 @@ class ServerProcess {
   void Kill();       // SIGKILL and wait
   const std::string& Url() const { return _Url; }
   int Port() const { return _Port; }
+  pid_t Pid() const { return _Pid; }
   int ExitCode() const { return _ExitCode; }
 
  private:

@@ -1,0 +1,68 @@
+// Database addresses: the forms the hosted database, its local emulator and tazuline-db use are
+// taken; anything else is refused with what is wrong named, and nothing of the address quoted.
+#include <gtest/gtest.h>
+
+#include "clients/rtdb/Url.h"
+
+namespace rtdb {
+namespace {
+
+TEST(RtdbAddress, HostedLocalAndEmulatorFormsAreTakenAndTheRestRefusedWithTheReason) {
+  struct Case {
+    const char* url;
+    const char* origin;   // nullptr: refused
+    const char* nsOrWhy;  // the ns when taken, a piece of the reason when refused
+  } cases[] = {
+      {"https://velmora-quiz.firebaseio.com", "https://velmora-quiz.firebaseio.com", ""},
+      {"https://velmora-quiz.firebaseio.com/", "https://velmora-quiz.firebaseio.com", ""},
+      {"https://velmora-quiz-default-rtdb.europe-west1.firebasedatabase.app",
+       "https://velmora-quiz-default-rtdb.europe-west1.firebasedatabase.app", ""},
+      {"HTTPS://Velmora.FirebaseIO.com", "https://velmora.firebaseio.com", ""},
+      {"http://127.0.0.1:9000/?ns=velmora-quiz", "http://127.0.0.1:9000", "velmora-quiz"},
+      {"http://localhost:9000?ns=demo_db", "http://localhost:9000", "demo_db"},
+      {"http://127.0.0.1:41234", "http://127.0.0.1:41234", ""},
+      {"http://[::1]:8080", "http://[::1]:8080", ""},
+      {"https://db.example.com:8443?ns=main", "https://db.example.com:8443", "main"},
+
+      {"ftp://velmora.firebaseio.com", nullptr, "scheme is \"ftp\""},
+      {"wss://x.firebaseio.com", nullptr, "scheme is \"wss\""},
+      {"velmora.firebaseio.com", nullptr, "no scheme"},
+      {"http://db.example.com", nullptr, "only for a loopback"},
+      {"http://192.168.1.4:9000", nullptr, "only for a loopback"},
+      {"https://user:hunter2@velmora.firebaseio.com", nullptr, "user name or password"},
+      {"https://velmora.firebaseio.com/leaderboard", nullptr, "a path"},
+      {"https://velmora.firebaseio.com/db/", nullptr, "a path"},
+      {"https://velmora.firebaseio.com#top", nullptr, "fragment"},
+      {"https://velmora.firebaseio.com?auth=s3cr3t-t0k3n", nullptr, "carries a token"},
+      {"https://velmora.firebaseio.com?access_token=s3cr3t-t0k3n", nullptr, "carries a token"},
+      {"https://velmora.firebaseio.com?print=pretty", nullptr, "\"print\"; only ns=NAME"},
+      {"http://127.0.0.1:9000?ns=a&ns=b", nullptr, "ns twice"},
+      {"http://127.0.0.1:9000?ns=", nullptr, "not a database name"},
+      {"http://127.0.0.1:9000?ns=a/b", nullptr, "not a database name"},
+      {"http://127.0.0.1:", nullptr, "port"},
+      {"http://127.0.0.1:99999", nullptr, "port"},
+      {"http://127.0.0.1:0", nullptr, "port"},
+      {"http://127.0.0.1:80a", nullptr, "port"},
+      {"https://", nullptr, "no host"},
+      {"https://bad_host!.com", nullptr, "unexpected characters"},
+      {"http://[::1", nullptr, "not closed"},
+  };
+  for (const Case& c : cases) {
+    DatabaseAddress address;
+    std::string error;
+    bool ok = ParseDatabaseAddress(c.url, address, &error);
+    if (c.origin) {
+      ASSERT_TRUE(ok) << c.url << ": " << error;
+      EXPECT_EQ(address.origin, c.origin) << c.url;
+      EXPECT_EQ(address.ns, c.nsOrWhy) << c.url;
+    } else {
+      ASSERT_FALSE(ok) << c.url;
+      EXPECT_NE(error.find(c.nsOrWhy), std::string::npos) << c.url << ": " << error;
+      for (const char* secret : {"hunter2", "s3cr3t", "leaderboard"})
+        EXPECT_EQ(error.find(secret), std::string::npos) << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rtdb
