@@ -8,8 +8,9 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The test programs of the code with threads (database clients and server, game-services client,
-# the app's start and quit): only these are built and run under ThreadSanitizer (label "threads").
-TSAN_TARGETS ?= rtdb_tests rtdb_rest_tests firebase_tests services_tests app_tests shutdown_tests
+# the app's start and quit; CTest label "threads", collected by the threads_tests target): only
+# these are built and run under ThreadSanitizer.
+TSAN_TARGETS ?= threads_tests
 ARGS ?=
 # Warnings as errors: left as configured for a plain build (VT_WERROR is off by default), on for
 # every test stage (a target-specific value, inherited by the stages' prerequisites).
