@@ -20,7 +20,7 @@ export JOBS BUILD
 .PHONY: setup build play test test-normal test-sanitize test-tsan bench check-builds clean
 
 setup:
-	bash scripts/setup
+	@scripts/setup
 
 build: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(WERROR),-DVT_WERROR=$(WERROR))

@@ -99,6 +99,16 @@ bool Autoplay::AfterWin(eng::World& world, UIGameScene& scene) {
     ++played_;
     reported_ = true;
     reportedScene_ = eng::Handle<eng::Component>(&scene);
+    nextPressed_ = false;
+    holdSteps_ = 0;
+  }
+  if (!nextPressed_) {
+    // The solved row is held on screen before the panel (and its next button) appears.
+    if (scene.Holding()) {
+      if (++holdSteps_ > MAX_IDLE_STEPS) return Stop("the end panel never appeared");
+      return true;
+    }
+    nextPressed_ = true;
     eng::Object* next = nullptr;
     for (const char* name : {"BtnShareNext", "BtnNext", "BtnNextRateUs"})
       if (eng::Object* o = world.Find(name)) next = o;

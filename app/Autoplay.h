@@ -1,7 +1,8 @@
 #pragma once
 // Plays rounds as a player would, through the pointer path, one press per frame: on "Home" it
 // presses Play; on the quiz screen it presses the shown tile carrying the answer letter of the
-// first empty slot until the row is won, then the end panel's next button. One line per solved
+// first empty slot until the row is won, then, once the solved row's hold is over and the end
+// panel shows, its next button. One line per solved
 // round on stdout:
 //   round <index> <answer> <balance>
 // e.g. "round 0 ぞう 105". The last word's panel (game complete) has no next button; autoplay
@@ -43,6 +44,8 @@ class Autoplay {
   // The won round already reported (a win stays on screen until next takes effect).
   eng::Handle<eng::Component> reportedScene_;
   bool reported_ = false;
+  bool nextPressed_ = false;
+  int holdSteps_ = 0;
   bool backPressed_ = false;
   // Home waits for the online leaderboard's start-up before its first Play.
   static constexpr std::chrono::milliseconds ONLINE_START_WAIT{5000};

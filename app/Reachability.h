@@ -10,10 +10,9 @@
 #include <mutex>
 #include <stop_token>
 
+#include "app/ReachabilityMode.h"
 #include "engine/Platform.h"
 #include "engine/Thread.h"
-
-enum class ReachabilityMode { Auto, Local, None };
 
 class ReachabilityMonitor {
  public:

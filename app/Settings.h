@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Reachability.h"
+#include "app/ReachabilityMode.h"
 #include "clients/gameservices/Records.h"
 
 struct Settings {

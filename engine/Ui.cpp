@@ -72,18 +72,85 @@ void GridLayout::Apply() {
   }
 }
 
+Vec2 ScrollView::Range() const {
+  const Object* c = content.Get();
+  if (!c || !c->Parent()) return {0, 0};
+  const Vec2 view = c->Parent()->Size(), size = c->Size();
+  return {horizontal ? std::max(0.0f, size.x - view.x) : 0,
+          vertical ? std::max(0.0f, size.y - view.y) : 0};
+}
+
+Vec2 ScrollView::Offset() const {
+  const Vec2 range = Range();
+  return {range.x * std::clamp(horizontalNormalizedPosition, 0.0f, 1.0f),
+          range.y * std::clamp(verticalNormalizedPosition, 0.0f, 1.0f)};
+}
+
+void ScrollView::ScrollTo(Vec2 offset) {
+  const Vec2 range = Range();
+  if (range.x > 0) horizontalNormalizedPosition = std::clamp(offset.x / range.x, 0.0f, 1.0f);
+  if (range.y > 0) verticalNormalizedPosition = std::clamp(offset.y / range.y, 0.0f, 1.0f);
+  Apply();
+}
+
+void ScrollView::ScrollBy(Vec2 delta) {
+  const Vec2 at = Offset();
+  ScrollTo({at.x + delta.x, at.y + delta.y});
+}
+
+void ScrollView::Update() {
+  if (velocity_.x == 0 && velocity_.y == 0) return;
+  const float dt = GetWorld().DeltaTime();
+  const Vec2 before = Offset();
+  ScrollBy({velocity_.x * dt, velocity_.y * dt});
+  const Vec2 after = Offset();
+  // Friction takes 95% of the speed per half second; reaching an edge stops that axis.
+  const float keep = std::pow(0.05f, dt / 0.5f);
+  velocity_.x = after.x == before.x ? 0 : velocity_.x * keep;
+  velocity_.y = after.y == before.y ? 0 : velocity_.y * keep;
+  if (std::abs(velocity_.x) < 5) velocity_.x = 0;
+  if (std::abs(velocity_.y) < 5) velocity_.y = 0;
+}
+
 void ScrollView::Apply() {
   Object* c = content.Get();
   if (!c || !c->Parent()) return;
-  float viewW = c->Parent()->Size().x;
-  float contentW = c->Size().x;
-  float range = std::max(0.0f, contentW - viewW);
-  float pos = std::clamp(horizontalNormalizedPosition, 0.0f, 1.0f);
+  const Vec2 offset = Offset();
   if (horizontal) {
     c->rect.anchorMin.x = c->rect.anchorMax.x = 0;
     c->rect.pivot.x = 0;
-    c->localPosition.x = -range * pos;
+    c->localPosition.x = -offset.x;
   }
+  if (vertical) {
+    c->rect.anchorMin.y = c->rect.anchorMax.y = 0;
+    c->rect.pivot.y = 0;
+    c->localPosition.y = -offset.y;
+  }
+}
+
+}  // namespace eng
+
+namespace eng {
+
+std::vector<VisibleCmd> Visible(const DisplayList& list) {
+  std::vector<Rect> clips{{0, 0, CANVAS_WIDTH, CANVAS_HEIGHT}};
+  std::vector<VisibleCmd> out;
+  for (const DrawCmd& cmd : list) {
+    switch (cmd.kind) {
+      case DrawCmd::Kind::PushClip:
+        clips.push_back(Intersect(clips.back(), cmd.rect));
+        break;
+      case DrawCmd::Kind::PopClip:
+        if (clips.size() > 1) clips.pop_back();
+        break;
+      case DrawCmd::Kind::Backdrop:
+        break;
+      default:
+        out.push_back({&cmd, Intersect(clips.back(), cmd.rect)});
+        break;
+    }
+  }
+  return out;
 }
 
 }  // namespace eng

@@ -19,10 +19,14 @@ class Label : public Component {
   float fontSize = 36;
   Color color{0, 0, 0, 1};
   float lineSpacing = 1.0f;  // multiple of the font's line height
+  // When above 0: every line gets a band this many canvas units tall, the first band's top at the
+  // label's text top, each line centred in its band (lineSpacing is then unused). Lists drawn as
+  // one label use it to know where line i is.
+  float linePitch = 0;
   HAlign hAlign = HAlign::Center;
   VAlign vAlign = VAlign::Middle;
-  bool wrap = true;     // wrap at the rectangle's width
-  bool bold = false;    // drawn with a faux-bold outline where the backend supports it
+  bool wrap = true;   // wrap at the rectangle's width
+  bool bold = false;  // drawn with a faux-bold outline where the backend supports it
 };
 
 // An image: a picture by resource path multiplied by `color`, or, with no picture, a rectangle of
@@ -89,14 +93,35 @@ class GridLayout : public Component {
   void Apply();  // positions the children; the World calls it before drawing and hit-testing
 };
 
-// Scrolls its `content` child horizontally within the object's rectangle, which clips it.
+// Scrolls its `content` (a child of the view, or of a viewport stretched inside it) within the
+// object's rectangle, which clips it: horizontally from the content's left edge, vertically from
+// its top edge, on the axes switched on. The World scrolls it by the wheel and by dragging (see
+// World::PointerDown); a released drag flings it on, slowing down within about half a second.
 class ScrollView : public Component {
  public:
   Handle<Object> content;
-  float horizontalNormalizedPosition = 0;  // 0: the content's start is at the view's left edge
+  // 0: the content's start (left, top) at the view's start; 1: its end at the view's end.
+  float horizontalNormalizedPosition = 0;
+  float verticalNormalizedPosition = 0;
   bool horizontal = true;
+  bool vertical = false;
 
-  void Apply();  // places the content for the current position
+  void Apply();            // places the content for the current position
+  void Update() override;  // carries a fling on
+  // How far the content can move along each switched-on axis, in canvas units (0 when it fits).
+  Vec2 Range() const;
+  // How far the content is scrolled from its start, in canvas units.
+  Vec2 Offset() const;
+  // Moves the content by `delta` canvas units towards its end (negative: back), clamped.
+  void ScrollBy(Vec2 delta);
+  // Puts the content `offset` units from its start, clamped.
+  void ScrollTo(Vec2 offset);
+  // Keeps moving at `velocity` (units per second towards the end), slowing down; zero stops it.
+  void Fling(Vec2 velocity) { velocity_ = velocity; }
+  Vec2 Velocity() const { return velocity_; }
+
+ private:
+  Vec2 velocity_{0, 0};
 };
 
 }  // namespace eng

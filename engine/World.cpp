@@ -13,7 +13,8 @@ World* g_current = nullptr;
 
 std::string Printable(const std::string& s) {
   std::string out;
-  for (unsigned char c : s.substr(0, 200)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  for (unsigned char c : s.substr(0, 200))
+    out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
   if (s.size() > 200) out += "...";
   return out;
 }
@@ -241,10 +242,13 @@ void World::RunSequences() {
 void World::RunStarts() {
   std::vector<Handle<Component>> todo;
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
-    Walk(root, [&](Object* o) {
-      for (auto& c : o->Components())
-        if (c->awoken_ && !c->started_) todo.emplace_back(c.get());
-    }, false);
+    Walk(
+        root,
+        [&](Object* o) {
+          for (auto& c : o->Components())
+            if (c->awoken_ && !c->started_) todo.emplace_back(c.get());
+        },
+        false);
   for (auto& h : todo) {
     Component* c = h.Get();
     if (!c || c->started_) continue;
@@ -256,10 +260,13 @@ void World::RunStarts() {
 void World::RunUpdates() {
   std::vector<Handle<Component>> todo;
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
-    Walk(root, [&](Object* o) {
-      for (auto& c : o->Components())
-        if (c->started_) todo.emplace_back(c.get());
-    }, true);
+    Walk(
+        root,
+        [&](Object* o) {
+          for (auto& c : o->Components())
+            if (c->started_) todo.emplace_back(c.get());
+        },
+        true);
   for (auto& h : todo) {
     Component* c = h.Get();
     if (c && c->GetObject().ShownInHierarchy()) c->Update();
@@ -269,26 +276,103 @@ void World::RunUpdates() {
 void World::RunAnimators() {
   std::vector<Handle<Animator>> todo;
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
-    Walk(root, [&](Object* o) {
-      for (auto& c : o->Components())
-        if (auto* a = dynamic_cast<Animator*>(c.get())) todo.emplace_back(a);
-    }, true);
+    Walk(
+        root,
+        [&](Object* o) {
+          for (auto& c : o->Components())
+            if (auto* a = dynamic_cast<Animator*>(c.get())) todo.emplace_back(a);
+        },
+        true);
   for (auto& h : todo)
     if (Animator* a = h.Get()) a->Advance(delta_);
 }
 
-void World::PointerDown(Vec2 canvasPosition) { pendingPresses_.push_back(canvasPosition); }
+void World::PointerDown(Vec2 p) { pendingPointer_.push_back({PointerEvent::Kind::Down, p, {}}); }
+void World::PointerMove(Vec2 p) { pendingPointer_.push_back({PointerEvent::Kind::Move, p, {}}); }
+void World::PointerUp(Vec2 p) { pendingPointer_.push_back({PointerEvent::Kind::Up, p, {}}); }
+void World::Wheel(Vec2 p, Vec2 delta) {
+  pendingPointer_.push_back({PointerEvent::Kind::Wheel, p, delta});
+}
 void World::KeyDown(Key key) { pendingKeys_.push_back(key); }
 
 void World::DispatchInput() {
   for (Key k : pendingKeys_) keysDown_[static_cast<int>(k)] = true;
   pendingKeys_.clear();
-  auto presses = std::move(pendingPresses_);
-  pendingPresses_.clear();
-  for (Vec2 p : presses) {
-    Layout();
-    if (Button* b = HitTest(p)) b->Press();
+  auto events = std::move(pendingPointer_);
+  pendingPointer_.clear();
+  dragMoved_ = {0, 0};
+  for (const PointerEvent& e : events) DispatchPointer(e);
+  NoteDragSpeed();
+}
+
+void World::NoteDragSpeed() {
+  // The drag's speed: what the content moved this frame over the frame's time, so a release
+  // right after a quick swipe flings the content on.
+  if ((dragMoved_.x != 0 || dragMoved_.y != 0) && delta_ > 0) {
+    dragVelocity_ = {dragMoved_.x / delta_, dragMoved_.y / delta_};
+    dragMovedAt_ = time_;
   }
+  dragMoved_ = {0, 0};
+}
+
+void World::DispatchPointer(const PointerEvent& e) {
+  Layout();
+  switch (e.kind) {
+    case PointerEvent::Kind::Down:
+      if (Button* b = HitTest(e.at)) b->Press();
+      dragView_ = Handle<ScrollView>(ScrollViewAt(e.at));
+      if (ScrollView* v = dragView_.Get()) v->Fling({0, 0});  // a touch stops a fling
+      dragStart_ = dragLast_ = e.at;
+      dragVelocity_ = {0, 0};
+      dragging_ = false;
+      break;
+    case PointerEvent::Kind::Move: {
+      ScrollView* v = dragView_.Get();
+      if (!v) break;
+      const float dx = e.at.x - dragStart_.x, dy = e.at.y - dragStart_.y;
+      if (!dragging_ && dx * dx + dy * dy > DRAG_SLOP * DRAG_SLOP) dragging_ = true;
+      if (dragging_) {
+        const Vec2 step{dragLast_.x - e.at.x, dragLast_.y - e.at.y};
+        v->ScrollBy(step);
+        dragMoved_.x += step.x;
+        dragMoved_.y += step.y;
+      }
+      dragLast_ = e.at;
+      break;
+    }
+    case PointerEvent::Kind::Up:
+      NoteDragSpeed();
+      if (ScrollView* v = dragView_.Get(); v && dragging_ && time_ - dragMovedAt_ < 0.1f)
+        v->Fling(dragVelocity_);
+      dragView_ = Handle<ScrollView>();
+      dragging_ = false;
+      break;
+    case PointerEvent::Kind::Wheel:
+      if (ScrollView* v = ScrollViewAt(e.at)) {
+        v->Fling({0, 0});
+        v->ScrollBy(e.delta);
+      }
+      break;
+  }
+}
+
+ScrollView* World::ScrollViewAt(Vec2 p) {
+  // The deepest shown scroll view under the point that can move at all, later siblings over
+  // earlier ones; a point outside a view reaches nothing inside it (the view clips).
+  ScrollView* found = nullptr;
+  std::function<void(Object*)> visit = [&](Object* o) {
+    for (size_t i = 0; i < o->ChildCount(); ++i) {
+      Object* c = o->Child(i);
+      if (!c->ShownSelf()) continue;
+      auto* v = c->GetComponent<ScrollView>();
+      if (v && !c->CanvasRect().Contains(p)) continue;
+      if (v && (v->Range().x > 0 || v->Range().y > 0)) found = v;
+      visit(c);
+    }
+  };
+  visit(sceneRoot_.get());
+  visit(persistentRoot_.get());
+  return found;
 }
 
 Button* World::HitTest(Vec2 p) {
@@ -324,7 +408,8 @@ void World::Post(std::function<void()> fn) {
 
 bool World::OpenURL(const std::string& url) {
   if (!IsOpenableUrl(url)) {
-    Log::Error("[platform] refused to open '" + Printable(url) + "': only http and https links are opened");
+    Log::Error("[platform] refused to open '" + Printable(url) +
+               "': only http and https links are opened");
     return false;
   }
   Log::Info("[platform] opening " + url);
@@ -364,10 +449,13 @@ int World::RandomRange(int min, int max) {
 
 void World::Layout() {
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
-    Walk(root, [](Object* o) {
-      if (auto* g = o->GetComponent<GridLayout>()) g->Apply();
-      if (auto* s = o->GetComponent<ScrollView>()) s->Apply();
-    }, true);
+    Walk(
+        root,
+        [](Object* o) {
+          if (auto* g = o->GetComponent<GridLayout>()) g->Apply();
+          if (auto* s = o->GetComponent<ScrollView>()) s->Apply();
+        },
+        true);
 }
 
 void World::Draw(Object* o, float alpha, DisplayList& out) {
@@ -395,6 +483,7 @@ void World::Draw(Object* o, float alpha, DisplayList& out) {
     cmd.text = label->text;
     cmd.fontSize = label->fontSize * o->WorldScale().y;
     cmd.lineSpacing = label->lineSpacing;
+    cmd.linePitch = label->linePitch * o->WorldScale().y;
     cmd.hAlign = label->hAlign;
     cmd.vAlign = label->vAlign;
     cmd.wrap = label->wrap;
@@ -421,6 +510,13 @@ void World::Draw(Object* o, float alpha, DisplayList& out) {
 
 DisplayList World::BuildDisplayList() {
   DisplayList list;
+  if (backdrop_.a > 0) {
+    DrawCmd back;
+    back.kind = DrawCmd::Kind::Backdrop;
+    back.rect = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+    back.color = backdrop_;
+    list.push_back(back);
+  }
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
     for (size_t i = 0; i < root->ChildCount(); ++i)
       if (root->Child(i)->ShownSelf()) Draw(root->Child(i), 1.0f, list);
@@ -432,9 +528,12 @@ bool World::Animating() const {
     if (r.owner) return true;
   bool playing = false;
   for (Object* root : {sceneRoot_.get(), persistentRoot_.get()})
-    const_cast<World*>(this)->Walk(root, [&](Object* o) {
-      if (auto* a = o->GetComponent<Animator>(); a && a->Playing()) playing = true;
-    }, true);
+    const_cast<World*>(this)->Walk(
+        root,
+        [&](Object* o) {
+          if (auto* a = o->GetComponent<Animator>(); a && a->Playing()) playing = true;
+        },
+        true);
   return playing;
 }
 

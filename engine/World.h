@@ -29,6 +29,7 @@
 #include "engine/Object.h"
 #include "engine/Prefs.h"
 #include "engine/Sequence.h"
+#include "engine/Ui.h"
 
 namespace eng {
 
@@ -85,8 +86,21 @@ class World {
   void Seed(uint32_t seed) { rng_.seed(seed); }
 
   // --- Input ---------------------------------------------------------------------------------
-  // Backends (and tests) queue input; it is dispatched in the next frame's input step.
+  // Backends (and tests) queue input; it is dispatched in the next frame's input step, in the
+  // order it was queued.
+  //
+  // A press goes to the topmost shown, interactable button under it. A press that lands on a
+  // scroll view also grabs it: moves of the held pointer (mouse drag, finger) by more than
+  // DRAG_SLOP scroll it with the pointer, and the release flings it on at the pointer's last
+  // speed. The wheel scrolls the topmost scroll view under the pointer; `delta` is in canvas
+  // units, positive towards the content's end (down, right).
   void PointerDown(Vec2 canvasPosition);
+  void PointerMove(Vec2 canvasPosition);
+  void PointerUp(Vec2 canvasPosition);
+  void Wheel(Vec2 canvasPosition, Vec2 delta);
+  static constexpr float DRAG_SLOP = 8;
+  // The scroll view a press at this point would grab, or nullptr.
+  ScrollView* ScrollViewAt(Vec2 canvasPosition);
   void KeyDown(Key key);
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
   // The button a press at this point would reach, or nullptr.
@@ -113,6 +127,10 @@ class World {
   // --- Drawing -------------------------------------------------------------------------------
   void Layout();
   DisplayList BuildDisplayList();
+  // What the window shows around the canvas when its shape differs (the letterbox); none (alpha
+  // 0, the default) leaves the backend's black.
+  void SetBackdrop(Color color) { backdrop_ = color; }
+  Color Backdrop() const { return backdrop_; }
   // True while an animator clip or a sequence runs: the frame must be shown even if its list is
   // unchanged. (Delayed destroys change nothing visible; a backend's idle wait only has to wake
   // often enough for them.)
@@ -162,7 +180,20 @@ class World {
   float time_ = 0, delta_ = 0;
   uint64_t frames_ = 0;
   std::mt19937 rng_;
-  std::vector<Vec2> pendingPresses_;
+  struct PointerEvent {
+    enum class Kind { Down, Move, Up, Wheel } kind;
+    Vec2 at, delta;
+  };
+  void DispatchPointer(const PointerEvent& e);
+  std::vector<PointerEvent> pendingPointer_;
+  Color backdrop_{0, 0, 0, 0};
+  // The scroll view the held pointer grabbed, where the pointer went down and last was, whether
+  // it has moved past the slop, and its speed (canvas units per second) in its latest frame.
+  Handle<ScrollView> dragView_;
+  Vec2 dragStart_, dragLast_, dragVelocity_, dragMoved_;
+  void NoteDragSpeed();
+  bool dragging_ = false;
+  float dragMovedAt_ = 0;
   std::vector<Key> pendingKeys_;
   std::array<bool, static_cast<int>(Key::Count)> keysDown_{};
   std::function<void(const std::string&)> linkFailed_;

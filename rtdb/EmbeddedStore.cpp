@@ -67,6 +67,13 @@ Value EmbeddedStore::Read(const Path& path) const {
   return GetAt(_Root, path);
 }
 
+void EmbeddedStore::Visit(const Path& path, const std::function<void(const Value&)>& visit) const {
+  static const Value NONE;
+  std::lock_guard lock(_Mutex);
+  const Value* node = Find(_Root, path);
+  visit(node ? *node : NONE);
+}
+
 TaggedValue EmbeddedStore::ReadTagged(const Path& path) const {
   std::lock_guard lock(_Mutex);
   TaggedValue out{GetAt(_Root, path), ""};

@@ -46,6 +46,9 @@ class EmbeddedStore {
   void Unwatch(uint64_t id);
 
   Value Read(const Path& path) const;
+  // Calls `visit` with the value at `path` (null when none) while the store is locked, so a
+  // reader that needs a part of a large node copies only that part. Keep it short.
+  void Visit(const Path& path, const std::function<void(const Value&)>& visit) const;
   TaggedValue ReadTagged(const Path& path) const;
   // Writes persist before they show; on a storage error nothing changes and `error` says why.
   bool Put(const Path& path, const Value& stored, std::string* error);

@@ -48,7 +48,12 @@ void LogFromLibrary(void*, const char* format, va_list args) {
   std::vsnprintf(line, sizeof line, format, args);
   std::string text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  eng::Log::Error("tazuline-db: http: " + Redacted(text));
+  // A client that leaves, a listener closing its stream above all, is no news.
+  for (const char* routine : {"no longer available", "reset by peer", "Broken pipe"}) {
+    if (text.find(routine) != std::string::npos) return;
+  }
+  // What else the library reports is about a client's request (malformed, too large).
+  eng::Log::Info("tazuline-db: http: " + Redacted(text));
 }
 
 // Paths and query values reach the handler as sent; it decodes them key by key, so that an

@@ -511,6 +511,9 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
       TaggedValue tagged = store.ReadTagged(target.path);
       tag = tagged.tag;
       stored = std::move(tagged.value);
+    } else if (target.query.Filters()) {
+      // Only the selected children are copied out of the store.
+      store.Visit(target.path, [&](const Value& node) { stored = target.query.Apply(node); });
     } else {
       stored = store.Read(target.path);
     }
@@ -523,7 +526,7 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
         result = stored;
       }
     } else {
-      result = Export(target.query.Apply(stored));
+      result = Export(wantTag ? target.query.Apply(stored) : stored);
     }
     if (target.timeoutMs >= 0 &&
         Clock::now() - began > std::chrono::milliseconds(target.timeoutMs)) {
@@ -620,9 +623,11 @@ HttpResponse Server::OpenStream(const Path& path, const Query& query, const std:
         if (!s) return;
         const Path& watched = s->path;
         if (s->query.Filters()) {
-          Value result = s->query.Apply(change.kind == EmbeddedStore::ChangeKind::Initial
-                                            ? change.data
-                                            : GetAt(root, watched));
+          static const Value NONE;
+          const Value* node = change.kind == EmbeddedStore::ChangeKind::Initial
+                                  ? &change.data
+                                  : Find(root, watched);
+          Value result = s->query.Apply(node ? *node : NONE);
           if (change.kind != EmbeddedStore::ChangeKind::Initial && result == s->last) return;
           s->last = result;
           s->out->Send(EventText("put", Path(), Export(result)));

@@ -296,22 +296,21 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) {
   };
   pick("br", ".br", entry->br, entry->brTried, &Brotli);
   pick("gzip", ".gz", entry->gz, entry->gzTried, &Gzip);
+  bool precompressed = false;
   {
     std::lock_guard lock(_Mutex);
-    auto& slot = _Cache[file];
-    if (slot != entry) {
-      if (slot) _CachedBytes -= slot->identity.size() + slot->br.size() + slot->gz.size();
-      if (_CachedBytes + entry->identity.size() <= MAX_CACHED_BYTES) {
-        slot = entry;
-      } else {
-        _Cache.erase(file);
-        slot = nullptr;
+    precompressed = !entry->br.empty() || !entry->gz.empty();
+    auto it = _Cache.find(file);
+    if (it == _Cache.end() || it->second != entry) {
+      if (it != _Cache.end()) {
+        _CachedBytes -= it->second->identity.size();
+        _Cache.erase(it);
       }
-    }
-    if (slot == entry) {
-      _CachedBytes = 0;
-      for (const auto& [name, e] : _Cache)
-        if (e) _CachedBytes += e->identity.size() + e->br.size() + e->gz.size();
+      // Past the cap, files are still served, only read afresh each time.
+      if (_CachedBytes + entry->identity.size() <= MAX_CACHED_BYTES) {
+        _Cache.emplace(file, entry);
+        _CachedBytes += entry->identity.size();
+      }
     }
   }
   const std::string tag = "\"" + entry->tag + (coding.empty() ? "" : "-" + coding) + "\"";
@@ -319,8 +318,7 @@ HttpResponse StaticFiles::Serve(const HttpRequest& request) {
                {"Cache-Control", CacheControlOf(file)},
                {"ETag", tag},
                {"X-Content-Type-Options", "nosniff"}};
-  if (compressible || !entry->br.empty() || !entry->gz.empty())
-    r.headers.emplace_back("Vary", "Accept-Encoding");
+  if (compressible || precompressed) r.headers.emplace_back("Vary", "Accept-Encoding");
   const std::string ifNoneMatch = request.Header("if-none-match");
   if (!ifNoneMatch.empty() && TagListed(ifNoneMatch, tag)) {
     r.status = 304;

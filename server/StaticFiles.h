@@ -42,7 +42,7 @@ class StaticFiles {
   std::string _Root;  // real path, no trailing slash
   std::mutex _Mutex;
   std::map<std::string, std::shared_ptr<Entry>> _Cache;
-  size_t _CachedBytes = 0;
+  size_t _CachedBytes = 0;  // identity bodies cached; compressed ones are smaller still
 };
 
 }  // namespace rtdb::server

@@ -32,21 +32,22 @@ void Load() {
   }
   CurlApi a;
   bool ok =
-      Bind(lib, "curl_global_init", a.global_init) &
-      Bind(lib, "curl_global_cleanup", a.global_cleanup) &
-      Bind(lib, "curl_version_info", a.version_info) & Bind(lib, "curl_easy_init", a.easy_init) &
-      Bind(lib, "curl_easy_cleanup", a.easy_cleanup) & Bind(lib, "curl_easy_reset", a.easy_reset) &
-      Bind(lib, "curl_easy_setopt", a.easy_setopt) &
-      Bind(lib, "curl_easy_getinfo", a.easy_getinfo) &
-      Bind(lib, "curl_easy_strerror", a.easy_strerror) &
-      Bind(lib, "curl_slist_append", a.slist_append) &
-      Bind(lib, "curl_slist_free_all", a.slist_free_all) &
-      Bind(lib, "curl_multi_init", a.multi_init) &
-      Bind(lib, "curl_multi_cleanup", a.multi_cleanup) &
-      Bind(lib, "curl_multi_add_handle", a.multi_add_handle) &
-      Bind(lib, "curl_multi_remove_handle", a.multi_remove_handle) &
-      Bind(lib, "curl_multi_perform", a.multi_perform) &
-      Bind(lib, "curl_multi_poll", a.multi_poll) & Bind(lib, "curl_multi_wakeup", a.multi_wakeup) &
+      Bind(lib, "curl_global_init", a.global_init) &&
+      Bind(lib, "curl_global_cleanup", a.global_cleanup) &&
+      Bind(lib, "curl_version_info", a.version_info) && Bind(lib, "curl_easy_init", a.easy_init) &&
+      Bind(lib, "curl_easy_cleanup", a.easy_cleanup) &&
+      Bind(lib, "curl_easy_reset", a.easy_reset) && Bind(lib, "curl_easy_setopt", a.easy_setopt) &&
+      Bind(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+      Bind(lib, "curl_easy_strerror", a.easy_strerror) &&
+      Bind(lib, "curl_slist_append", a.slist_append) &&
+      Bind(lib, "curl_slist_free_all", a.slist_free_all) &&
+      Bind(lib, "curl_multi_init", a.multi_init) &&
+      Bind(lib, "curl_multi_cleanup", a.multi_cleanup) &&
+      Bind(lib, "curl_multi_add_handle", a.multi_add_handle) &&
+      Bind(lib, "curl_multi_remove_handle", a.multi_remove_handle) &&
+      Bind(lib, "curl_multi_perform", a.multi_perform) &&
+      Bind(lib, "curl_multi_poll", a.multi_poll) &&
+      Bind(lib, "curl_multi_wakeup", a.multi_wakeup) &&
       Bind(lib, "curl_multi_info_read", a.multi_info_read);
   if (!ok) return;
   g_error.clear();

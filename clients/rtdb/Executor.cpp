@@ -11,7 +11,9 @@ namespace rtdb {
 namespace {
 
 // A callback that throws must not take the client thread (and the process) down with it.
+// (A build without exceptions, the browser's, has nothing to catch.)
 void RunGuarded(const std::function<void()>& fn) {
+#if __cpp_exceptions
   try {
     fn();
   } catch (const std::exception& e) {
@@ -19,6 +21,9 @@ void RunGuarded(const std::function<void()>& fn) {
   } catch (...) {
     eng::Log::Error("rtdb: a callback threw");
   }
+#else
+  fn();
+#endif
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct Loop : std::enable_shared_from_this<Loop> {
       return;
     }
     std::optional<TransactionResult> answer;
+#if __cpp_exceptions
     try {
       answer = step(MutableData(key, current.value));
     } catch (const std::exception& e) {
@@ -53,6 +54,9 @@ struct Loop : std::enable_shared_from_this<Loop> {
       Fail(where + " aborted: the update step failed");
       return;
     }
+#else
+    answer = step(MutableData(key, current.value));  // built without exceptions (the browser)
+#endif
     if (!answer->IsSuccess()) {
       const std::string& reason = answer->Reason();
       Fail(where + " aborted by its update step" + (reason.empty() ? "" : ": " + reason));

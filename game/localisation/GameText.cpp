@@ -60,6 +60,16 @@ const std::vector<Language>& Table() {
        "The credits of the pictures, sounds and fonts are listed in CREDITS.md.",
        "รายชื่อผู้สร้างภาพ เสียง และฟอนต์อยู่ในไฟล์ CREDITS.md"},
 
+      {KeyText::COINS_MISSING, "{0} more coins needed", "ต้องมีเหรียญเพิ่มอีก {0} เหรียญ"},
+      {KeyText::COIN_MISSING, "1 more coin needed", "ต้องมีเหรียญเพิ่มอีก 1 เหรียญ"},
+      {KeyText::SHARE_TEXT, "{0} - a Japanese word I learned in Velmora Tazuline",
+       "{0} - คำศัพท์ภาษาญี่ปุ่นที่ฉันได้เรียนใน Velmora Tazuline"},
+      {KeyText::SHARE_COPIED, "Copied", "คัดลอกแล้ว"},
+      {KeyText::SHARE_FAILED, "Could not share", "แชร์ไม่สำเร็จ"},
+      {KeyText::HOME_WORD, "Word {0} / {1}", "คำที่ {0} / {1}"},
+      {KeyText::LINK_FAILED, "This link cannot be opened:\nno app on this device opens it.",
+       "เปิดลิงก์นี้ไม่ได้\nไม่มีแอปในเครื่องนี้ที่เปิดได้"},
+
       {KeyText::AD_TAG, "AD", "โฆษณา"},
       {KeyText::AD_VIDEO, "Demo video", "วิดีโอตัวอย่าง"},
       {KeyText::AD_NOTE, "Watch to the end for your coins", "ดูจนจบเพื่อรับเหรียญ"},

@@ -51,6 +51,19 @@ class KeyText {
   inline static const std::string CREDITS_DOWN = "txt_credits_down";
   inline static const std::string CREDITS_MISSING = "txt_credits_missing";
 
+  // The quiz screen: a hint the balance cannot pay, the share button, and the home screen's
+  // progress row.
+  inline static const std::string COINS_MISSING = "txt_coins_missing";  // {0}: coins missing
+  inline static const std::string COIN_MISSING = "txt_coin_missing";    // exactly one missing
+  // {0}: the word card, "ぞう (zou): elephant".
+  inline static const std::string SHARE_TEXT = "txt_share_text";
+  inline static const std::string SHARE_COPIED = "txt_share_copied";
+  inline static const std::string SHARE_FAILED = "txt_share_failed";
+  inline static const std::string HOME_WORD = "txt_home_word";  // {0}: word number, {1}: count
+
+  // A link no program on the device opens.
+  inline static const std::string LINK_FAILED = "txt_link_failed";
+
   // The demo video overlay.
   inline static const std::string AD_TAG = "txt_ad_tag";
   inline static const std::string AD_VIDEO = "txt_ad_video";

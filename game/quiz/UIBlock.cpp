@@ -9,6 +9,7 @@
 void UIBlock::OnClickBlock() {
   PlayQuizSound(SoundType::CLICK);
   if (eng::Label* label = UIGameScene::LabelOf(&GetObject())) label->text.clear();
+  MarkGiven(false);
   if (_IndexBtnGuessAnswer == -1) return;
   // The slot press is honoured also after the win: the tile comes back inside the hidden tile area.
   UIGameScene* scene = UIGameScene::Current();
@@ -24,4 +25,14 @@ void UIBlock::OnClickBlock() {
 void UIBlock::ResetBlock() {
   _IndexBtnGuessAnswer = -1;
   if (eng::Label* label = UIGameScene::LabelOf(&GetObject())) label->text.clear();
+  MarkGiven(false);
+}
+
+void UIBlock::MarkGiven(bool given) {
+  if (eng::Object* mark = GetObject().FindChild("Given")) mark->SetShown(given);
+}
+
+bool UIBlock::IsMarkedGiven() const {
+  eng::Object* mark = GetObject().FindChild("Given");
+  return mark && mark->ShownSelf();
 }

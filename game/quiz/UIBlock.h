@@ -11,6 +11,10 @@ class UIBlock : public eng::Component {
   void OnClickBlock();
   // Used by the remove-a-wrong-letter hint: unlink and empty, silently, showing no tile.
   void ResetBlock();
+  // Shows or hides the slot's "given" mark (its child "Given"): the letter was placed by the
+  // reveal-the-next-letter hint. Emptying the slot clears it.
+  void MarkGiven(bool given);
+  bool IsMarkedGiven() const;
 
   int32_t _IndexBtnGuessAnswer = -1;
 };

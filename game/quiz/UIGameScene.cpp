@@ -39,12 +39,14 @@ void UIGameScene::Start() {
       });
     });
   }
+  if (_Blocks) _RowRestX = _Blocks->localPosition.x;
   SetLanguage();
   InitGame();
   SetCoinUI(GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT));
 }
 
 void UIGameScene::Update() {
+  ShowPanelAfterHold();
   if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickBack();
 }
 
@@ -61,7 +63,9 @@ void UIGameScene::InitGame() {
   if (_GameEnd) _GameEnd->SetShown(false);
   if (_GuessAnswer) _GuessAnswer->SetShown(true);
   _IsGameEnd = false;
+  _PanelAt = -1;
   SetIndex();
+  SetWordNumber();
   SetQuizImage();
   InstantiateBlocks();
   RandomRightAlphabets();

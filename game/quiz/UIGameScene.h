@@ -7,6 +7,9 @@
 // index being its position among them. `_IndexAnswers`[i] for i < L is the tile carrying answer
 // letter i; entries L..N-1 are the tiles carrying wrong letters, in the order they were filled.
 //
+// A won row holds on screen for SOLVED_HOLD_SECONDS with a short celebration before the
+// end-of-round panel appears; everything else the win does happens at the win.
+//
 // Main thread only. Exactly one lives while the quiz screen is shown (`Current()`).
 #include <cstdint>
 #include <string>
@@ -71,6 +74,14 @@ class UIGameScene : public eng::Component {
   void HandleRewardBasedVideoRewarded(const void* sender, const ads::Reward& args);
   void GiveCoinsWatchVideo();
 
+  // --- What the player sees beside the rules -----------------------------------------------------
+  // How long a solved row stays on screen before the end-of-round panel appears.
+  static constexpr float SOLVED_HOLD_SECONDS = 0.8f;
+  // True from a win until its panel appears.
+  bool Holding() const { return _IsGameEnd && _GameEnd && !_GameEnd->ShownSelf(); }
+  // "ぞう (zou): elephant": the word card of word `index` in the saved language.
+  static std::string WordCardText(int32_t index);
+
   // Read-only views for tests and autoplay.
   int32_t Index() const { return _Index; }
   const std::vector<int32_t>& IndexAnswers() const { return _IndexAnswers; }
@@ -131,6 +142,26 @@ class UIGameScene : public eng::Component {
   // The slot controller of slot `i`, or nullptr.
   UIBlock* BlockAt(int32_t i) const;
 
+  // The look of the round (UIGameSceneLook.cpp).
+  void SetWordNumber();
+  void SetWordCard();
+  // The won row turns to its solved look and celebrates; the panel appears after the hold.
+  void HoldSolvedRow();
+  // Dims the price tag of every hint the balance cannot pay.
+  void ShowPriceTags(int32_t coin);
+  // A hint the balance cannot pay: the coin pill pulses and a toast says how many are missing.
+  void ShowCoinsMissing(int32_t missing);
+  void PulseCoinPill();
+  void ShakeRow();
+  // Shares the won word's card with the game's name; a toast says how it went.
+  void ShareWord();
+  // Shows the end panel once the hold is over (from Update).
+  void ShowPanelAfterHold();
+  // Game time at which the held row gives way to the end panel; negative: no hold running. The
+  // next round's set-up cancels it.
+  float _PanelAt = -1;
+  float _RowRestX = 0;
+
   int32_t _Index = 0;
   std::vector<int32_t> _IndexAnswers;
   std::vector<int32_t> _IndexRemoveLetter;
@@ -151,4 +182,18 @@ class UIGameScene : public eng::Component {
   eng::Handle<eng::Label> _TxtFreeCoinShare;
   eng::Handle<eng::Label> _TxtBtnShare;
   eng::Handle<eng::Label> _TxtBtnShareNext;
+
+  // Added to the screen: the word's number on the top band, the end panel's word card, the hint
+  // buttons (their price tags dim when unaffordable) and the coin pill.
+  eng::Handle<eng::Label> _TxtWordNumber;
+  eng::Handle<eng::Image> _ImgWordCard;
+  eng::Handle<eng::Label> _TxtWordKana;
+  eng::Handle<eng::Label> _TxtWordRomaji;
+  eng::Handle<eng::Label> _TxtWordMeaning;
+  eng::Handle<eng::Object> _BtnRemoveLetter;
+  eng::Handle<eng::Object> _BtnHintLetter;
+  eng::Handle<eng::Object> _BtnSolveQuiz;
+  eng::Handle<eng::Object> _CoinPill;
+  // The owner of the look-only motions; without it the screen simply does not move.
+  eng::Handle<eng::Component> _Motion;
 };

@@ -63,8 +63,9 @@ void UIGameScene::CheckGameEnd() {
   }
   PlayQuizSound(SoundType::CROWD_APPLAUSE);
   Show(_GuessAnswer, false);
-  Show(_GameEnd, true);
+  // The panel appears once the solved row has been held on screen (HoldSolvedRow).
   _IsGameEnd = true;
+  SetWordCard();
 
   eng::IPrefs& prefs = GetWorld().Prefs();
   // Saves the next round (or, on the last word, that the list is complete) and the best reached.
@@ -98,6 +99,7 @@ void UIGameScene::CheckGameEnd() {
     Show(_GameEndShare, false);
   }
   SetCoinUI(AddCoins(Const::VALUE_COIN_WIN_ADD));
+  HoldSolvedRow();
   // The platform board hears of every solved word; the online board gets the player's best, so
   // replaying the list never lowers their row.
   GPGSManager::OnWordSolved(_Index);
@@ -107,6 +109,7 @@ void UIGameScene::CheckGameEnd() {
 void UIGameScene::ChangeAlphabetsColorForSeconds() {
   // Each wrong row runs its own sequence; a running one is neither stopped nor restarted. The
   // sequence ends with this controller, so `this` outlives every step.
+  ShakeRow();
   GetWorld().StartSequence(this, eng::Sequence()
                                      .Then([this] { ChangeAlphabetsColor(FLASH_WRONG); })
                                      .Wait(FLASH_SECONDS)

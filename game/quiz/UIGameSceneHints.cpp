@@ -1,5 +1,6 @@
 // Coins and the three paid hints. The balance lives only in the preference store: every check
 // and every change reads it fresh and writes it back at once, then refreshes the coin label.
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@
 
 void UIGameScene::SetCoinUI(int32_t coin) {
   if (_TxtCoin) _TxtCoin->text = "X" + std::to_string(coin);
+  ShowPriceTags(coin);
 }
 
 int32_t UIGameScene::AddCoins(int32_t amount) {
@@ -37,8 +39,12 @@ void UIGameScene::Charge(int32_t price) {
 }
 
 bool UIGameScene::CanAfford(int32_t price) {
-  if (GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT) >= price) return true;
+  const int32_t coins = GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT);
+  if (coins >= price) return true;
   eng::Log::Info("coin not enough");
+  // 64-bit: a damaged store may hold a very negative balance.
+  const int64_t missing = static_cast<int64_t>(price) - coins;
+  ShowCoinsMissing(static_cast<int32_t>(std::min<int64_t>(missing, INT32_MAX)));
   return false;
 }
 
@@ -107,7 +113,10 @@ void UIGameScene::HintALetter() {
     if (eng::Label* label = LabelOf(slot))
       label->text = eng::ToUtf8(answer.substr(static_cast<size_t>(i), 1));
     const int32_t tile = _IndexAnswers[static_cast<size_t>(i)];
-    if (UIBlock* block = slot->GetComponent<UIBlock>()) block->_IndexBtnGuessAnswer = tile;
+    if (UIBlock* block = slot->GetComponent<UIBlock>()) {
+      block->_IndexBtnGuessAnswer = tile;
+      block->MarkGiven(true);
+    }
     if (tile >= 0 && _GuessAnswer && static_cast<size_t>(tile) < _GuessAnswer->ChildCount())
       _GuessAnswer->Child(static_cast<size_t>(tile))->SetShown(false);
     Charge(Const::VALUE_HINT_A_LETTER);

@@ -49,6 +49,7 @@ void UIGameScene::OnClickShare() {
     SetCoinUI(AddCoins(Const::VALUE_REWARD_FIRST_SHARE));
     prefs.SetInt(Const::KEY_ALREADY_SHARE, 1);
   }
+  ShareWord();  // the word on the card, before the next round replaces it
   NextGame();
 }
 

@@ -4,6 +4,8 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/UIPopUp.h"
 #include "game/state/Const.h"
 
@@ -13,7 +15,14 @@ eng::Object* Helper::InstantiatePrefab(const std::string& prefabPath, const std:
   return o;
 }
 
-void Helper::RateUs() { eng::World::Current().OpenURL(Const::URL_RATE_US_AOS()); }
+void Helper::RateUs() { OpenLink(Const::URL_RATE_US_AOS()); }
+
+bool Helper::OpenLink(const std::string& url) {
+  eng::World& world = eng::World::Current();
+  world.SetLinkFailureHandler(
+      [](const std::string&) { PopUp(GameText::Get(KeyText::LINK_FAILED)); });
+  return world.OpenURL(url);
+}
 
 void Helper::PopUp(const std::string& msg) {
   if (eng::World::Current().Find(Const::PREFAB_NAME_POPUP)) return;

@@ -15,6 +15,9 @@ class Helper {
   static eng::Object* InstantiatePrefab(const std::string& prefabPath, const std::string& name);
   // Opens the game's own store page. Makes no sound and pays nothing.
   static void RateUs();
+  // Opens an http or https link; when the device has no program for it (found at once or when
+  // the program gives up later) the pop-up says so.
+  static bool OpenLink(const std::string& url);
   // Shows `msg` in the one-button pop-up; dropped silently while a pop-up is showing.
   static void PopUp(const std::string& msg);
   // "#RRGGBBAA" (or "#RRGGBB", opaque) to a colour with channels in 0..1. Anything else is logged

@@ -1,6 +1,7 @@
 #include "game/screens/UIApp.h"
 
 #include "engine/World.h"
+#include "game/screens/Helper.h"
 
 void UIApp::Init(int32_t index, const std::string& image_path, const std::string& txt,
                  const std::string& url) {
@@ -10,4 +11,4 @@ void UIApp::Init(int32_t index, const std::string& image_path, const std::string
   _Url = url;
 }
 
-void UIApp::OnClickApp() { GetWorld().OpenURL(_Url); }
+void UIApp::OnClickApp() { Helper::OpenLink(_Url); }

@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/audio/SoundManager.h"
+#include "game/localisation/GameText.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/Helper.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
@@ -34,6 +36,21 @@ void UIHomeScene::Start() {
   // The key's presence, not its value: a stored balance of 0 stays 0.
   if (!prefs.HasKey(Const::KEY_COIN_AMOUNT))
     prefs.SetInt(Const::KEY_COIN_AMOUNT, Const::VALUE_COIN_STARTER_KIT);
+  ShowProgress();
+}
+
+void UIHomeScene::ShowProgress() {
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  if (_TxtHomeCoins)
+    _TxtHomeCoins->text = "X" + std::to_string(prefs.GetInt(Const::KEY_COIN_AMOUNT));
+  // The word Play starts on: the saved one, or the first once the whole list has been won.
+  const int32_t count = Game::instance()->_DBWord.Count();
+  int32_t index = progress::SavedQuizIndex(prefs);
+  if (index + 1 >= count && prefs.GetInt(Const::KEY_QUIZ_COMPLETE) != 0) index = 0;
+  if (_TxtHomeWord)
+    GameText::ApplyText(
+        GameText::Format(KeyText::HOME_WORD, {std::to_string(index + 1), std::to_string(count)}),
+        _TxtHomeWord.Get());
 }
 
 void UIHomeScene::Update() {
@@ -57,6 +74,11 @@ void UIHomeScene::Update() {
     prefs.DeleteAll();
     eng::Log::Info("Delete All");
   }
+  for (eng::Key k : {eng::Key::A, eng::Key::S, eng::Key::D, eng::Key::F})
+    if (world.GetKeyDown(k)) {
+      ShowProgress();
+      break;
+    }
 }
 
 void UIHomeScene::OnClickPlay() {
@@ -104,7 +126,7 @@ void UIHomeScene::OnClickRateUs() {
 
 void UIHomeScene::OnClickMoreGames() {
   Click();
-  GetWorld().OpenURL(Const::URL_MORE_GAMES_AOS());
+  Helper::OpenLink(Const::URL_MORE_GAMES_AOS());
 }
 
 void UIHomeScene::OnClickMoreApps() {

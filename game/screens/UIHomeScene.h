@@ -24,7 +24,14 @@ class UIHomeScene : public eng::Component {
   // Quits; the only button without a click sound.
   void OnClickExit();
 
+  // The progress row: the coin balance ("X100") and the number of the word Play starts on
+  // ("Word 12 / 167"). Refreshed at start and after a developer key.
+  // A saved index outside the list reads as the first word (and is logged), as Play reads it.
+  void ShowProgress();
+
   // The two title lines; their texts come from the screen template and are never looked up.
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Label> _TxtTitle2;
+  eng::Handle<eng::Label> _TxtHomeCoins;
+  eng::Handle<eng::Label> _TxtHomeWord;
 };

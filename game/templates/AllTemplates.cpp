@@ -15,4 +15,5 @@ void RegisterAllTemplates() {
   RegisterMoreAppsPanel();
   RegisterGameServicesOverlay();
   RegisterDemoAdOverlay();
+  RegisterToastTemplate();
 }

@@ -19,6 +19,11 @@ void RegisterBlockTemplate() {
     button->Bind(block, &UIBlock::OnClickBlock);
     eng::Object* well = style::Node(slot, "Well", {0, 3}, {72, 90});
     style::Fill(well, style::SLOT, 16)->raycastTarget = false;
+    // Given by the hint: a gold wash in the well and a small bulb in its corner.
+    eng::Object* given = style::Node(slot, "Given", {0, 3}, {72, 90});
+    style::Fill(given, eng::Color{1.0f, 0.76f, 0.18f, 0.45f}, 16)->raycastTarget = false;
+    style::Icon(given, "Bulb", "UI/hint", {24, -32}, {26, 26})->raycastTarget = false;
+    given->SetShown(false);
     auto* label = style::Text(slot, "Text", "", 56, style::SLOT_TEXT, {0, 0}, {80, 100});
     label->bold = true;
     return slot;

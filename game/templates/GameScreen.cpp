@@ -1,8 +1,10 @@
 // The "Game" screen: the quiz picture on a card, the answer slots, twelve letter tiles in two
-// rows of six, the coin counter, the three hint buttons, and the end-of-round panel with its
-// four variants. Objects a controller holds are named after the field without its underscore.
+// rows of six, the word's number and the coin counter, the three hint buttons, and the
+// end-of-round panel: the word card above its four variants. Objects a controller holds are named
+// after the field without its underscore.
 #include "engine/Templates.h"
 #include "engine/World.h"
+#include "game/quiz/QuizMotion.h"
 #include "game/quiz/UIBtnGuessAnswer.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/state/Const.h"
@@ -42,8 +44,10 @@ Object* Variant(Object* card, const std::string& name) {
 void RegisterGameScreen() {
   eng::Templates::RegisterScreen(Const::SCENE_GAME, [](eng::World& w) {
     Object* root = style::Screen(w, "GameScene");
+    w.SetBackdrop(style::LETTERBOX);
     style::Fill(root, style::BACKGROUND);
     auto* scene = root->AddComponent<UIGameScene>();
+    scene->_Motion = root->AddComponent<QuizMotion>();
 
     // Top bar: back, title band, coins.
     Object* band = style::Node(root, "TopBand", {0, -590}, {720, 100});
@@ -59,6 +63,11 @@ void RegisterGameScreen() {
     auto* txtCoin = style::Text(coinBox, "TxtCoin", "", 42, style::TEXT, {18, 0}, {196, 70});
     txtCoin->bold = true;
     txtCoin->wrap = false;
+    // Where the player is in the list: "12 / 167", between the back button and the coins.
+    auto* txtWordNumber =
+        style::Text(root, "TxtWordNumber", "", 38, style::TEXT, {-84, -592}, {240, 70});
+    txtWordNumber->bold = true;
+    txtWordNumber->wrap = false;
 
     // The picture, large and centred, on a card that keeps white and grey pictures apart from
     // the background.
@@ -87,9 +96,10 @@ void RegisterGameScreen() {
         {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE,
          &UIGameScene::OnClickLightBulb},
     };
+    Object* hintButtons[3] = {};
     for (int i = 0; i < 3; ++i) {
-      Object* b = style::ButtonBox(root, hints[i].name, {-220.0f + 220 * i, HINTS_Y}, {196, 92},
-                                   hints[i].color, 46);
+      Object* b = hintButtons[i] = style::ButtonBox(
+          root, hints[i].name, {-220.0f + 220 * i, HINTS_Y}, {196, 92}, hints[i].color, 46);
       style::Icon(b, "Icon", hints[i].icon, {-50, 0}, {62, 62});
       Object* tag = style::Node(b, "PriceTag", {36, 0}, {96, 56});
       style::Fill(tag, eng::Color{0, 0, 0, 0.16f}, 28)->raycastTarget = false;
@@ -132,13 +142,31 @@ void RegisterGameScreen() {
     }
 
     // The end-of-round panel, over everything. It is hidden and shown again every round, so its
-    // pop replays on each show. Each variant: a heading (room for two lines of Thai at 1.5 line
-    // spacing), a picture, the coin reward, the main button, and the way on.
+    // pop replays on each show. At its top the word card (the picture small, the answer in kana,
+    // its romaji and its meaning), shown in every variant; below it each variant: a heading (room
+    // for two lines of Thai at 1.5 line spacing), a picture, the coin reward, the main button,
+    // and the way on.
     Object* end = style::Stretch(root, "GameEnd");
-    Object* body = style::PanelBody(end, {600, 720});
+    Object* body = style::PanelBody(end, {600, 960});
     Object* panel = body->FindChild("Card");
     style::PanelAnimator(body, true);
-    constexpr float HEAD_Y = -228, ART_Y = -92, COINS_Y = 12, MAIN_Y = 128, NEXT_Y = 248;
+    Object* wordCard = style::Node(panel, "WordCard", {0, -340}, {548, 220});
+    style::Fill(wordCard, style::PICTURE_MAT, 30)->raycastTarget = false;
+    Object* cardPicture = style::Node(wordCard, "ImgWordCard", {-178, 0}, {176, 176});
+    auto* imgWordCard = cardPicture->AddComponent<eng::Image>();
+    imgWordCard->raycastTarget = false;
+    auto* txtWordKana =
+        style::Text(wordCard, "TxtWordKana", "", 72, style::TEXT, {92, -52}, {340, 96});
+    txtWordKana->bold = true;
+    txtWordKana->wrap = false;
+    auto* txtWordRomaji =
+        style::Text(wordCard, "TxtWordRomaji", "", 36, style::SECONDARY, {92, 18}, {340, 52});
+    txtWordRomaji->bold = true;
+    txtWordRomaji->wrap = false;
+    auto* txtWordMeaning =
+        style::Text(wordCard, "TxtWordMeaning", "", 36, style::TEXT, {92, 70}, {340, 56});
+    txtWordMeaning->wrap = false;
+    constexpr float HEAD_Y = -108, ART_Y = 28, COINS_Y = 124, MAIN_Y = 232, NEXT_Y = 352;
     const Vec2 HEAD_BOX{540, 170}, MAIN_BTN{420, 100}, NEXT_BTN{420, 88};
     auto heading = [](Object* parent, const std::string& name, Vec2 pos, Vec2 box) {
       auto* label = style::Text(parent, name, "", 42, style::PRIMARY, pos, box);
@@ -187,9 +215,9 @@ void RegisterGameScreen() {
 
     // Game-complete variant.
     Object* complete = Variant(panel, "GameEndComplete");
-    style::Icon(complete, "Trophy", "UI/trophy", {0, -232}, {136, 136});
+    style::Icon(complete, "Trophy", "UI/trophy", {0, -130}, {120, 120});
     auto* txtComplete =
-        style::Text(complete, "TxtGameComplete", "", 34, style::TEXT, {0, -46}, {520, 200});
+        style::Text(complete, "TxtGameComplete", "", 34, style::TEXT, {0, 50}, {520, 200});
     txtComplete->bold = true;
     Object* btnRateComplete =
         style::CaptionButton(complete, "BtnRateUsGameComplete", {0, MAIN_Y}, MAIN_BTN, style::GOLD,
@@ -232,5 +260,14 @@ void RegisterGameScreen() {
     scene->_TxtBtnShare = btnShare->FindDescendant("TxtBtnShare")->GetComponent<eng::Label>();
     scene->_TxtBtnShareNext =
         btnShareNext->FindDescendant("TxtBtnShareNext")->GetComponent<eng::Label>();
+    scene->_TxtWordNumber = txtWordNumber;
+    scene->_ImgWordCard = imgWordCard;
+    scene->_TxtWordKana = txtWordKana;
+    scene->_TxtWordRomaji = txtWordRomaji;
+    scene->_TxtWordMeaning = txtWordMeaning;
+    scene->_BtnRemoveLetter = hintButtons[0];
+    scene->_BtnHintLetter = hintButtons[1];
+    scene->_BtnSolveQuiz = hintButtons[2];
+    scene->_CoinPill = coinBox;
   });
 }

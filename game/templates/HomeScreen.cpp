@@ -46,6 +46,7 @@ Object* RoundButton(Object* parent, const std::string& name, const std::string& 
 void RegisterHomeScreen() {
   eng::Templates::RegisterScreen(Const::SCENE_HOME, [](eng::World& w) {
     Object* root = style::Screen(w, "HomeScene");
+    w.SetBackdrop(style::LETTERBOX);
     style::Fill(root, style::BACKGROUND);
     auto* home = root->AddComponent<UIHomeScene>();
 
@@ -62,6 +63,21 @@ void RegisterHomeScreen() {
     title2->bold = true;
     home->_TxtTitle = title;
     home->_TxtTitle2 = title2;
+
+    // Progress: the coin balance and the number of the word Play starts on, on two pills.
+    constexpr float PROGRESS_Y = -104;
+    Object* coins = style::Node(root, "HomeCoins", {-150, PROGRESS_Y}, {230, 60});
+    style::Fill(coins, style::CARD, 32)->raycastTarget = false;
+    style::Icon(coins, "Coin", "UI/coin", {-92, 0}, {64, 64});
+    home->_TxtHomeCoins =
+        style::Text(coins, "TxtHomeCoins", "", 36, style::TEXT, {20, 0}, {180, 64});
+    home->_TxtHomeCoins->bold = true;
+    home->_TxtHomeCoins->wrap = false;
+    Object* word = style::Node(root, "HomeWord", {130, PROGRESS_Y}, {290, 60});
+    style::Fill(word, style::CARD, 32)->raycastTarget = false;
+    home->_TxtHomeWord = style::Text(word, "TxtHomeWord", "", 32, style::TEXT, {0, 0}, {270, 64});
+    home->_TxtHomeWord->bold = true;
+    home->_TxtHomeWord->wrap = false;
 
     Object* play = style::CaptionButton(root, "BtnPlay", {0, 0}, {460, 136}, style::GREEN,
                                         "TxtPlay", "", "UI/play", 60);

@@ -13,6 +13,9 @@ namespace style {
 
 // Palette.
 inline const eng::Color BACKGROUND = eng::Color::Rgb255(0xFD, 0xF3, 0xE1);
+// The window around the canvas (the letterbox of a window shaped unlike a phone): a quiet,
+// slightly deeper shade of the background, so the game's edge reads as part of the page.
+inline const eng::Color LETTERBOX = eng::Color::Rgb255(0xF6, 0xE8, 0xD0);
 inline const eng::Color BACKGROUND_BAND = eng::Color::Rgb255(0xFF, 0xD9, 0x9E);
 inline const eng::Color PRIMARY = eng::Color::Rgb255(0xFF, 0x8A, 0x3D);
 inline const eng::Color SECONDARY = eng::Color::Rgb255(0x3D, 0xA5, 0xF4);

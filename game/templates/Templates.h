@@ -15,3 +15,4 @@ void RegisterLeaderboardPanel();
 void RegisterMoreAppsPanel();
 void RegisterGameServicesOverlay();
 void RegisterDemoAdOverlay();
+void RegisterToastTemplate();

@@ -72,6 +72,24 @@ TEST_F(Cli, DumpShowsOneEmptySlotPerLetterAndTwelveTiles) {
   EXPECT_EQ(Count(r.out, "\n    Prefabs/Block\n"), 8u) << "ごしきとうがらし has eight letters";
 }
 
+TEST_F(Cli, DumpShowsTheWordNumberAndTheWonWordsCard) {
+  Result r = Tazuline("--headless --screen Game --frames 3 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("TxtWordNumber text=\"1 / 167\""), std::string::npos) << r.out;
+
+  r = Tazuline("--headless --screen Game --autoplay 1 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char* label : {"TxtWordKana text=\"ぞう\"", "TxtWordRomaji text=\"zou\"",
+                            "TxtWordMeaning text=\"elephant\""})
+    EXPECT_NE(r.out.find(label), std::string::npos) << label;
+
+  fs::remove_all(dir_);
+  ASSERT_EQ(Tazuline("prefs set KEY_LANGUAGE 1 " + Data()).status, 0);
+  r = Tazuline("--headless --screen Game --autoplay 1 --dump " + Data());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("TxtWordMeaning text=\"ช้าง\""), std::string::npos);
+}
+
 TEST_F(Cli, PrefsCommandReadsWritesAndRefusesBadValues) {
   struct Case {
     std::string args;
@@ -132,9 +150,9 @@ TEST_F(Cli, SavedIndexAtItsEdgesPlaysTheRightWordAndKeepsTheBest) {
        {{"KEY_QUIZ_INDEX", "-1"}},
        "--screen Game --frames 3 --dump",
        {"[error] [progress] saved KEY_QUIZ_INDEX -1 is outside 0..166", "[info] Index: 0\n",
-        "\n  Blocks\n    Prefabs/Block\n      Well\n      Text text=\"\"\n    Prefabs/Block\n      "
-        "Well\n"
-        "      Text text=\"\"\n  GuessAnswer"},
+        "\n  Blocks\n    Prefabs/Block\n      Well\n      Given [hidden]\n        Bulb\n      Text "
+        "text=\"\"\n    Prefabs/Block\n      Well\n      Given [hidden]\n        Bulb\n      Text "
+        "text=\"\"\n  GuessAnswer"},
        {{"KEY_QUIZ_INDEX", "-1"}, {"KEY_QUIZ_BEST", absent}}},
       {"NegativeIndexThroughPlayIsWordZero",
        {{"KEY_QUIZ_INDEX", "-1"}},

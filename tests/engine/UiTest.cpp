@@ -1,5 +1,4 @@
 #include "engine/Ui.h"
-
 #include "tests/engine/EngineFixture.h"
 
 using namespace eng;
@@ -129,4 +128,110 @@ TEST_F(EngineTest, DisplayListSkipsHiddenAndMissingPicturesAreLogged) {
   backend.AddPicture("Quizs/Animals/elephant");
   EXPECT_TRUE(img->SetSprite("Quizs/Animals/elephant"));
   EXPECT_EQ(world.BuildDisplayList()[0].kind, DrawCmd::Kind::Image);
+}
+
+namespace {
+
+// A 400 x 300 vertical scroll view at the canvas centre holding a 400 x 1000 column of content,
+// with one button in the content's top row.
+struct Column {
+  Object* view;
+  ScrollView* sv;
+  Object* content;
+  int presses = 0;
+};
+
+Column MakeColumn(World& world) {
+  Column c;
+  c.view = world.Create("view");
+  c.view->rect.size = {400, 300};
+  c.sv = c.view->AddComponent<ScrollView>();
+  c.sv->horizontal = false;
+  c.sv->vertical = true;
+  c.content = c.view->AddChild("content");
+  c.content->rect.anchorMin = c.content->rect.anchorMax = {0.5f, 0};
+  c.content->rect.pivot = {0.5f, 0};
+  c.content->rect.size = {400, 1000};
+  c.sv->content = c.content;
+  return c;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, WheelAndDragScrollTheViewUnderThePointerWithinItsRange) {
+  Column c = MakeColumn(world);
+  Object* row = c.content->AddChild("row");
+  row->rect.anchorMin = row->rect.anchorMax = {0.5f, 0};
+  row->rect.size = {400, 60};
+  row->localPosition = {0, 30, 0};
+  int presses = 0;
+  row->AddComponent<Button>()->BindFunction([&] { ++presses; });
+  world.Layout();
+  EXPECT_EQ(c.sv->Range().y, 700);
+  const Vec2 centre = c.view->CanvasRect().Centre();
+
+  world.Wheel({10, 10}, {0, 120});  // outside the view: nothing moves
+  world.Frame();
+  EXPECT_EQ(c.sv->Offset().y, 0);
+  world.Wheel(centre, {0, 120});
+  world.Frame();
+  EXPECT_FLOAT_EQ(c.sv->Offset().y, 120);
+  EXPECT_FLOAT_EQ(c.content->CanvasRect().y, c.view->CanvasRect().y - 120);
+  world.Wheel(centre, {0, 5000});
+  world.Frame();
+  EXPECT_FLOAT_EQ(c.sv->Offset().y, 700) << "clamped at the content's end";
+  world.Wheel(centre, {0, -5000});
+  world.Frame();
+  EXPECT_FLOAT_EQ(c.sv->Offset().y, 0);
+
+  // A wobble within the slop is a press, not a drag; past it the content follows the pointer.
+  const Vec2 onRow = row->CanvasRect().Centre();
+  world.PointerDown(onRow);
+  world.PointerMove({onRow.x, onRow.y - 5});
+  world.Frame();
+  EXPECT_EQ(c.sv->Offset().y, 0);
+  EXPECT_EQ(presses, 1);
+  world.PointerMove({onRow.x, onRow.y - 105});
+  world.Frame();
+  EXPECT_FLOAT_EQ(c.sv->Offset().y, 100) << "dragging up moves the content up by as much";
+  world.PointerMove({onRow.x, onRow.y - 115});
+  world.PointerUp({onRow.x, onRow.y - 115});
+  world.Frame();
+  EXPECT_GT(c.sv->Velocity().y, 0) << "a release during a drag flings on the way it went";
+  EXPECT_GT(c.sv->Offset().y, 110);
+  for (int i = 0; i < 120; ++i) world.Frame();
+  EXPECT_GT(c.sv->Offset().y, 200);
+  EXPECT_LT(c.sv->Offset().y, 700) << "the fling slows down";
+  EXPECT_EQ(c.sv->Velocity().y, 0) << "the fling stops";
+  EXPECT_EQ(presses, 1) << "a drag presses nothing more";
+
+  // A release after the pointer rested does not fling.
+  world.PointerDown(centre);
+  world.PointerMove({centre.x, centre.y + 100});
+  world.Frame();
+  const float rested = c.sv->Offset().y;
+  for (int i = 0; i < 20; ++i) world.Frame();
+  world.PointerUp({centre.x, centre.y + 100});
+  world.Frame();
+  EXPECT_EQ(c.sv->Velocity().y, 0);
+  EXPECT_FLOAT_EQ(c.sv->Offset().y, rested);
+}
+
+TEST_F(EngineTest, ClipsLeaveOnlyWhatIsInsideTheViewVisibleAndTheBackdropComesFirst) {
+  Column c = MakeColumn(world);
+  auto* label = c.content->AddChild("text")->AddComponent<Label>();
+  label->GetObject().rect.anchorMin = {0, 0};
+  label->GetObject().rect.anchorMax = {1, 1};
+  label->GetObject().rect.size = {0, 0};
+  label->text = "a tall text";
+  world.SetBackdrop(Color::Rgb255(10, 20, 30));
+  world.Layout();
+  DisplayList list = world.BuildDisplayList();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front().kind, DrawCmd::Kind::Backdrop);
+  EXPECT_EQ(list.front().color, Color::Rgb255(10, 20, 30));
+  auto visible = Visible(list);
+  ASSERT_EQ(visible.size(), 1u);
+  EXPECT_EQ(visible[0].cmd->rect.h, 1000);
+  EXPECT_EQ(visible[0].visible, c.view->CanvasRect()) << "the text is cut to the view";
 }

@@ -114,12 +114,27 @@ TEST_F(QuizTest, AWinClicksThenApplaudsHidesTheTilesAndSavesTheNextIndex) {
   EXPECT_EQ(plays[before + 2].path, APPLAUSE);
   EXPECT_TRUE(Scene()->GameEndFlag());
   EXPECT_FALSE(Scene()->_GuessAnswer->ShownSelf());
-  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
+  // Everything the win does is done at once; only the panel waits while the row is held.
+  EXPECT_TRUE(Scene()->Holding());
+  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_TRUE(Scene()->_GameEndWatchVideo->ShownSelf()) << "the variant is chosen at the win";
   EXPECT_EQ(SavedIndex(), 1);
   EXPECT_EQ(Scene()->Index(), 0) << "the round in memory keeps its word until the next round";
   EXPECT_EQ(Coins(), 105);
   EXPECT_EQ(Scene()->_TxtCoin->text, "X105");
   EXPECT_TRUE(Scene()->_BtnWatchVideo->GetComponent<eng::Button>()->interactable);
+  EXPECT_EQ(Scene()->_TxtWordKana->text, "ぞう") << "the word card is filled at the win";
+  // The held row shows the solved letters in their solved look, then the panel appears.
+  for (int32_t i = 0; i < Length(); ++i) {
+    EXPECT_EQ(Text(Slot(i)), Letter(i));
+    EXPECT_NE(UIGameScene::LabelOf(Slot(i))->color, eng::Color::Rgb255(50, 50, 50)) << i;
+  }
+  RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS - 0.1f);
+  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf()) << "still held";
+  RunSeconds(0.15f);
+  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_FALSE(Scene()->Holding());
+  EXPECT_EQ(Coins(), 105) << "the hold pays nothing more";
 
   // A slot press after the win empties the slot; nothing else moves and no second win happens.
   Slot(0)->GetComponent<UIBlock>()->OnClickBlock();
@@ -155,7 +170,7 @@ TEST_P(PanelVariants, AWinShowsTheVariantThatFits) {
   if (c.watched) prefs_->SetInt(Const::KEY_ALREADY_WATCH_VIDEO, 1);
   if (c.shared) prefs_->SetInt(Const::KEY_ALREADY_SHARE, 1);
   Open(c.index, 40);
-  Spell();
+  Win();
   ASSERT_TRUE(Scene()->GameEndFlag());
   for (const char* variant :
        {"GameEndWatchVideo", "GameEndShare", "GameEndRateUs", "GameEndComplete"})

@@ -139,6 +139,10 @@ TEST_F(QuizTest, SolveWinsLikeAnyRightRowAndLaterHintsOnlyClick) {
   EXPECT_TRUE(Scene()->GameEndFlag());
   EXPECT_EQ(Coins(), 5);
   EXPECT_EQ(SavedIndex(), 11);
+  // The solution is held on screen like a spelled one before the panel comes.
+  EXPECT_TRUE(Scene()->Holding());
+  RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
+  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
   // The end panel covers the hint buttons; their handlers refuse after the win all the same.
   prefs_->SetInt(Const::KEY_COIN_AMOUNT, 100);
   const size_t clicks = Clicks();
@@ -159,7 +163,7 @@ TEST_F(QuizTest, TheCoinLabelShowsTheStoredBalance) {
 TEST_F(QuizTest, RewardsStopAtTheLargestBalanceInsteadOfWrapping) {
   const int32_t max = std::numeric_limits<int32_t>::max();
   Open(0, max - 2);
-  Spell();
+  Win();
   EXPECT_EQ(Coins(), max);
   Press("BtnShare");
   EXPECT_EQ(Coins(), max);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, Languages,
 
 TEST_F(QuizTest, NextBuildsTheSavedRound) {
   Open(0, 100);
-  Spell();
+  Win();
   const size_t clicks = Clicks();
   Press("BtnShareNext");
   EXPECT_EQ(Clicks(), clicks + 1);
@@ -73,14 +73,14 @@ TEST_F(QuizTest, NextBuildsTheSavedRound) {
 
 TEST_F(QuizTest, TheShareRewardIsPaidOnce) {
   Open(0, 100);
-  Spell();
+  Win();
   Press("BtnShare");
   EXPECT_EQ(Coins(), 155);
   EXPECT_EQ(Scene()->_TxtCoin->text, "X155");
   EXPECT_EQ(prefs_->GetInt(Const::KEY_ALREADY_SHARE), 1);
   EXPECT_EQ(Scene()->Index(), 1);
   // The next share variant offers no reward, and its share button just moves on.
-  Spell();
+  Win();
   EXPECT_TRUE(Shown("GameEndShare"));
   EXPECT_FALSE(Shown("GOShareTitle"));
   EXPECT_FALSE(Shown("GOShareCoins"));
@@ -103,7 +103,7 @@ TEST_P(RateUs, RateOpensTheStorePagePaysOnceFromTheFifthWordAndMovesOn) {
   const RateCase& c = GetParam();
   if (c.alreadyRated) prefs_->SetInt(Const::KEY_ALREADY_RATE_US, 1);
   Open(c.word, 100);
-  Spell();
+  Win();
   const size_t clicks = Clicks();
   // The rate-us variant is never shown; its handler is reached as its button would reach it.
   Scene()->OnClickRateUs();
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Index, RateUs,
 
 TEST_F(QuizTest, RateOnTheGameCompletePanelPaysOnceAndThePanelStays) {
   Open(166, 100);
-  Spell();
+  Win();
   Press("BtnRateUsGameComplete");
   EXPECT_EQ(backend_->openedUrls.size(), 1u);
   EXPECT_EQ(Coins(), 155);
@@ -168,7 +168,7 @@ TEST_F(QuizTest, BackButtonsAndEscapeLoadTheHomeScreen) {
 
   // Escape with the end panel shown: the win has already saved the next word.
   Open(0, 100);
-  Spell();
+  Win();
   world_->KeyDown(eng::Key::Escape);
   world_->Frame();
   EXPECT_EQ(world_->ScreenName(), Const::SCENE_HOME);
@@ -176,7 +176,7 @@ TEST_F(QuizTest, BackButtonsAndEscapeLoadTheHomeScreen) {
 
   // The game-complete panel's back button.
   Open(166, 100);
-  Spell();
+  Win();
   clicks = Clicks();
   Press("BtnBack");
   EXPECT_EQ(world_->ScreenName(), Const::SCENE_HOME);

@@ -172,6 +172,12 @@ class QuizTest : public ::testing::Test {
   void Spell() {
     for (int32_t i = 0; i < Length(); ++i) Press(AnswerTile(i));
   }
+  // Spells the answer and waits out the solved row's hold, until the end panel shows.
+  void Win() {
+    Spell();
+    RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
+    ASSERT_TRUE(Scene()->_GameEnd->ShownSelf()) << "the end panel did not appear after the hold";
+  }
   void RunSeconds(float seconds) {
     const float until = world_->Time() + seconds;
     while (world_->Time() < until) world_->Frame();

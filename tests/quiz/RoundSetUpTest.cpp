@@ -103,7 +103,7 @@ TEST_F(QuizTest, NoSavedIndexPlaysTheFirstWord) {
 
 TEST_F(QuizTest, NextGameOnTheLastWordOnlyLogs) {
   Open(166);
-  Spell();
+  Win();
   ASSERT_TRUE(Scene()->GameEndFlag());
   std::vector<eng::Object*> slots;
   for (size_t i = 0; i < Blocks()->ChildCount(); ++i) slots.push_back(Blocks()->Child(i));

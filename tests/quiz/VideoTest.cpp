@@ -7,7 +7,7 @@ namespace {
 
 // Wins word `index` with the placement ready, so the panel offers the video.
 void WinWithVideoOffered(QuizTest& t) {
-  t.Spell();
+  t.Win();
   ASSERT_TRUE(t.Shown("GameEndWatchVideo"));
 }
 

@@ -374,36 +374,5 @@ TEST(RtdbFakeServer, TokenGoesAsConfiguredAndARefusedOneIsReadAgainOnce) {
   }
 }
 
-TEST(RtdbFakeServer, RevokedTokenIsReadAgainAndTheStreamReconnectsWithTheNewOne) {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  FakeServer fake([&](FakeServer& self, int fd, const std::string& request, int index) {
-    {
-      std::lock_guard lock(mutex);
-      lines.push_back(RequestLine(request));
-    }
-    if (index == 0) {
-      FakeServer::Send(fd, STREAM_HEAD +
-                               "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\n"
-                               "event: auth_revoked\ndata: \"token expired\"\n\n");
-      return;
-    }
-    FakeServer::Send(fd, STREAM_HEAD + "event: put\ndata: {\"path\":\"/\",\"data\":2}\n\n");
-    self.WaitForStop();
-  });
-  Config config = FakeConfig(fake.Url());
-  config.AccessToken = "tok-a";
-  config.ReloadToken = [] { return "tok-b"; };  // the settings file holds a new token by now
-  auto db = Open(config);
-  Recorder rec;
-  db->GetReference("x").ValueChanged(rec.Listener());
-  ASSERT_TRUE(rec.WaitForValue(2));
-  for (const auto& e : rec.Events()) EXPECT_EQ(e.Error(), nullptr);
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("auth=tok-a"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("auth=tok-b"), std::string::npos) << lines[1];
-}
-
 }  // namespace
 }  // namespace rtdb

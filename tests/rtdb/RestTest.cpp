@@ -291,6 +291,66 @@ TEST_F(RtdbRest, AccessTokenIsRequiredWhenSetAndNeverLogged) {
   }
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// The server's token file changes under an open stream: the server revokes the stream, and the
+// client reads its own token again. A new one there: it reconnects and goes on. The old one: it
+// is refused once more and the listener ends with one error, with no reconnect loop.
+TEST_F(RtdbRest, ATokenRevokedMidStreamIsReadAgainAndADeadOneEndsTheListenerOnce) {
+  _Server.Terminate();
+  const std::string serverFile = _Dir.Path() + "/server-token";
+  const std::string clientFile = _Dir.Path() + "/client-token";  // the game's settings, in short
+  std::ofstream(serverFile) << "tok-first-7a1\n";
+  std::ofstream(clientFile) << "tok-first-7a1\n";
+  ASSERT_TRUE(StartServer({"--auth-token-file", serverFile}));
+  eng::Log::Clear();
+  Config config = ClientConfig(ReadFile(clientFile));
+  config.ReloadToken = [clientFile] { return ReadFile(clientFile); };
+  auto db = Open(config);
+  ASSERT_FALSE(Await(db->GetReference("x").SetValueAsync(1)).IsFaulted());
+  Recorder rec;
+  db->GetReference("x").ValueChanged(rec.Listener());
+  ASSERT_TRUE(rec.WaitForValue(1));
+
+  std::ofstream(clientFile) << "tok-second-c42\n";
+  std::ofstream(serverFile) << "tok-second-c42\n";
+  auto refusals = [] {
+    size_t n = 0;
+    for (const eng::LogLine& line : eng::Log::Lines())
+      n += line.text.find("refused the access token") != std::string::npos;
+    return n;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (refusals() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(refusals(), 1u) << "the server did not revoke the stream";
+  ASSERT_FALSE(Await(db->GetReference("x").SetValueAsync(2)).IsFaulted());
+  ASSERT_TRUE(rec.WaitForValue(2));
+
+  std::ofstream(serverFile) << "tok-third-e90\n";  // the client's stays the second
+  ASSERT_TRUE(rec.WaitForError());
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // a loop would go on meanwhile
+  auto events = rec.Events();
+  size_t errors = 0;
+  for (const auto& e : events) errors += e.Error() != nullptr;
+  EXPECT_EQ(errors, 1u);
+  EXPECT_EQ(events.back().Error()->code, ErrorCode::PermissionDenied);
+  EXPECT_NE(events.back().Error()->message.find("refused the access token again"),
+            std::string::npos)
+      << events.back().Error()->message;
+  EXPECT_EQ(refusals(), 2u);  // one line per revocation; the end is the listener's to say
+  for (const eng::LogLine& line : eng::Log::Lines()) {
+    for (const char* token : {"tok-first", "tok-second", "tok-third"})
+      EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("reconnecting in"), std::string::npos) << line.text;
+  }
+}
+
 // A loopback proxy in front of the server. Armed, it cuts the connection of the next writes (a
 // request that is not a GET): after the server's answer has come (the write is committed, its
 // answer lost) or before the request reaches the server (nothing is written). libcurl sends a

@@ -1,6 +1,7 @@
-// The home screen: first-launch set-up, the Play reset rule, the developer keys, exit, and the
-// two platform buttons reaching the game-services client.
+// The home screen: first-launch set-up, the Play reset rule, the progress row, the developer
+// keys, exit, the store buttons, and the two platform buttons reaching the game-services client.
 #include <memory>
+#include <optional>
 
 #include "clients/gameservices/DesktopGameServices.h"
 #include "tests/screens/HomeFixture.h"
@@ -99,6 +100,46 @@ TEST_F(HomeScreenTest, DeveloperKeysEditTheStoreInOrder) {
   Prefs().SetInt(Const::KEY_COIN_AMOUNT, 2147483600);
   Key(eng::Key::S);
   EXPECT_EQ(Prefs().GetInt(Const::KEY_COIN_AMOUNT), 2147483647);
+}
+
+TEST_F(HomeScreenTest, TheProgressRowShowsTheBalanceAndTheWordPlayStartsOn) {
+  struct Case {
+    std::optional<int32_t> index;
+    bool complete, thai;
+    const char* word;
+  } cases[] = {
+      {std::nullopt, false, false, "Word 1 / 167"},
+      {11, false, false, "Word 12 / 167"},
+      {11, false, true, "คำที่ 12 / 167"},
+      {166, false, false, "Word 167 / 167"},
+      {166, true, false, "Word 1 / 167"},   // Play starts a finished list again
+      {900, false, false, "Word 1 / 167"},  // a bad saved index reads as the first word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Prefs().DeleteAll();
+    if (c.index) Prefs().SetInt(Const::KEY_QUIZ_INDEX, *c.index);
+    if (c.complete) Prefs().SetInt(Const::KEY_QUIZ_COMPLETE, 1);
+    if (c.thai) Prefs().SetInt(Const::KEY_LANGUAGE, 1);
+    StartHome();
+    Frames(1);  // a load after the first takes effect at the end of a frame
+    EXPECT_EQ(LabelIn("HomeScene", "TxtHomeCoins")->text, "X100");
+    EXPECT_EQ(LabelIn("HomeScene", "TxtHomeWord")->text, c.word);
+  }
+  // The developer keys' edits show at once.
+  Key(eng::Key::S);
+  EXPECT_EQ(LabelIn("HomeScene", "TxtHomeCoins")->text, "X200");
+  Prefs().SetInt(Const::KEY_QUIZ_INDEX, 3);
+  Key(eng::Key::D);
+  EXPECT_EQ(LabelIn("HomeScene", "TxtHomeWord")->text, "Word 14 / 167");
+}
+
+TEST_F(HomeScreenTest, AStorePageNoProgramOpensSaysSoInAPopUp) {
+  backend_->linkHandler = false;
+  StartHome();
+  Press("BtnMoreGames");
+  EXPECT_EQ(backend_->openedUrls.size(), 1u);
+  EXPECT_NE(world_->Find(Const::PREFAB_NAME_POPUP), nullptr);
 }
 
 TEST_F(HomeScreenTest, ExitQuitsWithoutAClick) {

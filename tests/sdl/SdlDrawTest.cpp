@@ -376,3 +376,106 @@ TEST_F(SdlTest, SharedTextGoesOnTheClipboard) {
   EXPECT_EQ(std::string(got), text);
   SDL_free(got);
 }
+
+TEST_F(SdlTest, TheBackdropFillsTheLetterboxOfAWideOrATallWindow) {
+  DrawCmd back;
+  back.kind = DrawCmd::Kind::Backdrop;
+  back.color = eng::Color::Rgb255(246, 232, 208);
+  for (auto [w, h] : {std::pair{1000, 1280}, std::pair{720, 1600}}) {
+    auto b = Open(w, h);
+    b->Present({back, RectCmd({0, 0, 720, 1280}, WHITE)}, false);
+    Shot shot(*b, assets / "letterbox.png");
+    // The bars: left and right of a wide window, above and below a tall one.
+    const bool wide = w > 720;
+    for (auto [x, y] : wide ? std::vector<std::pair<int, int>>{{5, 640}, {w - 5, 10}}
+                            : std::vector<std::pair<int, int>>{{360, 5}, {10, h - 5}})
+      EXPECT_TRUE(Near(shot.At(x, y), 246, 232, 208, 2))
+          << w << "x" << h << " at " << x << "," << y << ": " << Str(shot.At(x, y));
+    EXPECT_TRUE(Near(shot.At(w / 2, h / 2), 255, 255, 255)) << "the canvas is drawn over it";
+  }
+  // Without a backdrop the bars stay black.
+  auto b = Open(1000, 1280);
+  b->Present({RectCmd({0, 0, 720, 1280}, WHITE)}, false);
+  Shot shot(*b, assets / "black.png");
+  EXPECT_TRUE(Near(shot.At(5, 640), 0, 0, 0));
+}
+
+TEST_F(SdlTest, WheelDragAndFingerMovesReachTheWorldInCanvasUnits) {
+  auto b = Open();  // scale 1, 40-pixel bars left and right
+  MapPrefs prefs;
+  eng::World world(*b, prefs);
+  eng::Object* view = world.Create("view");  // 400 x 300 at the centre, 1000 tall content
+  view->rect.size = {400, 300};
+  auto* sv = view->AddComponent<eng::ScrollView>();
+  sv->horizontal = false;
+  sv->vertical = true;
+  eng::Object* content = view->AddChild("content");
+  content->rect.size = {400, 1000};
+  sv->content = content;
+  world.Frame();
+  const eng::Vec2 c = view->CanvasRect().Centre();
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+
+  SDL_Event wheel{};
+  wheel.wheel.mouseX = static_cast<int>(40 + c.x);  // the pointer over the view
+  wheel.wheel.mouseY = static_cast<int>(c.y);
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -2;  // two notches towards the user: the content moves on
+  wheel.wheel.preciseY = -2;
+  push(wheel);
+  world.Frame();
+  EXPECT_FLOAT_EQ(sv->Offset().y, 2 * eng::SdlBackend::WHEEL_STEP);
+
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = static_cast<int>(40 + c.x);
+  down.button.y = static_cast<int>(c.y);
+  push(down);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.state = SDL_BUTTON_LMASK;
+  move.motion.x = down.button.x;
+  move.motion.y = down.button.y + 100;  // dragged down by 100: the content goes back 100
+  push(move);
+  move.motion.state = 0;  // hovering with no button held moves nothing
+  move.motion.y = down.button.y + 200;
+  push(move);
+  world.Frame();
+  EXPECT_NEAR(sv->Offset().y, 2 * eng::SdlBackend::WHEEL_STEP - 100, 1);
+  SDL_Event up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  push(up);
+  world.Frame();
+
+  sv->Fling({0, 0});  // whatever the release started
+  const float settled = sv->Offset().y;
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.x = (40 + c.x) / 800.0f;
+  finger.tfinger.y = c.y / 1280.0f;
+  push(finger);
+  finger.type = SDL_FINGERMOTION;
+  finger.tfinger.y = (c.y - 128) / 1280.0f;  // a finger swiping up by 128
+  push(finger);
+  world.Frame();
+  EXPECT_NEAR(sv->Offset().y, settled + 128, 1);
+  finger.type = SDL_FINGERUP;
+  push(finger);
+  world.Frame();
+}
+
+TEST_F(SdlTest, ALabelWithALinePitchPutsEachLineInItsBand) {
+  auto b = Open();
+  DrawCmd t = TextCmd({0, 100, 720, 600}, "A\nA\nA\nA", 40, HAlign::Left, VAlign::Top);
+  t.linePitch = 120;
+  b->Present({RectCmd({0, 0, 720, 1280}, WHITE), t}, false);
+  Shot shot(*b, assets / "bands.png");
+  for (int i = 0; i < 4; ++i) {
+    const int top = 100 + 120 * i;
+    Box line = Ink(shot, 40, top, 40 + 200, top + 120);
+    ASSERT_FALSE(line.Empty()) << "line " << i;
+    EXPECT_NEAR((line.minY + line.maxY) / 2.0, top + 60, 12) << "line " << i << " is centred";
+  }
+  EXPECT_TRUE(Ink(shot, 40, 100 + 480, 40 + 200, 1280).Empty()) << "four bands, no more";
+}

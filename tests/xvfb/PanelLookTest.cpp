@@ -14,7 +14,7 @@ class PanelLookTest : public HomeFixture {
   static eng::Object* Backdrop(eng::Object* panel) { return panel->FindChild("Backdrop"); }
   static eng::Object* Body(eng::Object* panel) { return panel->FindChild("Panel"); }
 
-  // Presses the tiles of the current word in order.
+  // Presses the tiles of the current word in order and waits for the end panel.
   void Win() {
     UIGameScene* scene = UIGameScene::Current();
     ASSERT_NE(scene, nullptr);
@@ -26,6 +26,9 @@ class PanelLookTest : public HomeFixture {
       world_->Frame();
     }
     ASSERT_TRUE(scene->GameEndFlag()) << "the round was not won";
+    // The solved row is held first; the panel opens when the hold ends.
+    for (int i = 0; i < 120 && scene->Holding(); ++i) world_->Frame();
+    ASSERT_FALSE(scene->Holding()) << "the end panel never appeared";
   }
 };
 

@@ -74,6 +74,10 @@ std::optional<Rgb> ExpectedAt(const eng::DisplayList& list, eng::Vec2 p) {
   for (const eng::DrawCmd& cmd : list) {
     if (cmd.kind == eng::DrawCmd::Kind::PushClip || cmd.kind == eng::DrawCmd::Kind::PopClip)
       continue;
+    if (cmd.kind == eng::DrawCmd::Kind::Backdrop) {  // under everything, the whole window
+      r = cmd.color.r, g = cmd.color.g, b = cmd.color.b;
+      continue;
+    }
     const bool rect = cmd.kind == eng::DrawCmd::Kind::Rect;
     const float d = Distance(p, cmd.rect, rect ? cmd.radius : 0);
     if (!rect) {

@@ -74,6 +74,8 @@ class HeadlessBackend : public IBackend, public IResources, public IAudio, publi
   bool quitRequested = false;
   Reachability reachability = Reachability::ViaLocalNetwork;
   const DisplayList& LastFrame() const { return last_; }
+  // The last frame's drawing commands with what their clips leave visible, as a screen shows it.
+  std::vector<VisibleCmd> VisibleFrame() const { return Visible(last_); }
   uint64_t Presented() const { return presented_; }
   float Now() const { return now_; }
 

@@ -31,15 +31,15 @@ const MixerApi* LoadMixer(std::string* error) {
       g_error = std::string("cannot load SDL2_mixer: ") + (why ? why : "unknown reason");
     } else {
       MixerApi api;
-      bool ok = Bind(lib, "Mix_OpenAudio", api.OpenAudio, g_error) &
-                Bind(lib, "Mix_CloseAudio", api.CloseAudio, g_error) &
-                Bind(lib, "Mix_QuerySpec", api.QuerySpec, g_error) &
-                Bind(lib, "Mix_AllocateChannels", api.AllocateChannels, g_error) &
-                Bind(lib, "Mix_LoadWAV_RW", api.LoadWAV_RW, g_error) &
-                Bind(lib, "Mix_FreeChunk", api.FreeChunk, g_error) &
-                Bind(lib, "Mix_PlayChannelTimed", api.PlayChannelTimed, g_error) &
-                Bind(lib, "Mix_Volume", api.Volume, g_error) &
-                Bind(lib, "Mix_HaltChannel", api.HaltChannel, g_error) &
+      bool ok = Bind(lib, "Mix_OpenAudio", api.OpenAudio, g_error) &&
+                Bind(lib, "Mix_CloseAudio", api.CloseAudio, g_error) &&
+                Bind(lib, "Mix_QuerySpec", api.QuerySpec, g_error) &&
+                Bind(lib, "Mix_AllocateChannels", api.AllocateChannels, g_error) &&
+                Bind(lib, "Mix_LoadWAV_RW", api.LoadWAV_RW, g_error) &&
+                Bind(lib, "Mix_FreeChunk", api.FreeChunk, g_error) &&
+                Bind(lib, "Mix_PlayChannelTimed", api.PlayChannelTimed, g_error) &&
+                Bind(lib, "Mix_Volume", api.Volume, g_error) &&
+                Bind(lib, "Mix_HaltChannel", api.HaltChannel, g_error) &&
                 Bind(lib, "Mix_Playing", api.Playing, g_error);
       if (ok) {
         g_api = api;

@@ -191,6 +191,21 @@ float SdlBackend::FrameDelta() {
   return std::clamp(delta, 0.0f, MAX_FRAME_DELTA);
 }
 
+Vec2 SdlBackend::MouseToPixels(int x, int y) const {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1;
+  const float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1;
+  return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy};
+}
+
+Vec2 SdlBackend::FingerToPixels(float x, float y) const {
+  int pw = 0, ph = 0;
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  return {x * static_cast<float>(pw), y * static_cast<float>(ph)};
+}
+
 void SdlBackend::Press(World& world, float px, float py) {
   sdl::CanvasFit fit = Fit();
   Vec2 p = fit.ToCanvas(px, py);
@@ -234,21 +249,50 @@ bool SdlBackend::PumpEvents(World& world) {
         // Touch presses arrive as finger events; SDL's mouse copies of them are ignored.
         if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT &&
             renderer_) {
-          int ww = 0, wh = 0, pw = 0, ph = 0;
-          SDL_GetWindowSize(window_, &ww, &wh);
-          SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-          float sx = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1;
-          float sy = wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1;
-          Press(world, (static_cast<float>(ev.button.x) + 0.5f) * sx,
-                (static_cast<float>(ev.button.y) + 0.5f) * sy);
+          const Vec2 px = MouseToPixels(ev.button.x, ev.button.y);
+          Press(world, px.x, px.y);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        // Only a held left button drags; plain hovering is not input the game reads.
+        if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_LMASK) &&
+            renderer_) {
+          const Vec2 px = MouseToPixels(ev.motion.x, ev.motion.y);
+          world.PointerMove(Fit().ToCanvas(px.x, px.y));
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT &&
+            renderer_) {
+          const Vec2 px = MouseToPixels(ev.button.x, ev.button.y);
+          world.PointerUp(Fit().ToCanvas(px.x, px.y));
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (ev.wheel.which != SDL_TOUCH_MOUSEID && renderer_) {
+          const Vec2 px = MouseToPixels(ev.wheel.mouseX, ev.wheel.mouseY);
+          // One notch moves the content WHEEL_STEP canvas units; wheel up (positive y) goes back.
+          const float flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+          world.Wheel(Fit().ToCanvas(px.x, px.y), {ev.wheel.preciseX * WHEEL_STEP * flip,
+                                                   -ev.wheel.preciseY * WHEEL_STEP * flip});
         }
         break;
       case SDL_FINGERDOWN:
         if (renderer_) {
-          int pw = 0, ph = 0;
-          SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-          Press(world, ev.tfinger.x * static_cast<float>(pw),
-                ev.tfinger.y * static_cast<float>(ph));
+          const Vec2 px = FingerToPixels(ev.tfinger.x, ev.tfinger.y);
+          Press(world, px.x, px.y);
+        }
+        break;
+      case SDL_FINGERMOTION:
+        if (renderer_) {
+          const Vec2 px = FingerToPixels(ev.tfinger.x, ev.tfinger.y);
+          world.PointerMove(Fit().ToCanvas(px.x, px.y));
+        }
+        break;
+      case SDL_FINGERUP:
+        if (renderer_) {
+          const Vec2 px = FingerToPixels(ev.tfinger.x, ev.tfinger.y);
+          world.PointerUp(Fit().ToCanvas(px.x, px.y));
         }
         break;
       case SDL_KEYDOWN:
@@ -302,10 +346,16 @@ void SdlBackend::SetClip(const SDL_Rect& r) { SDL_RenderSetClipRect(renderer_, &
 
 void SdlBackend::Draw(const DisplayList& list) {
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  // The backdrop fills the letterbox bars too; without one they are black.
+  SDL_Color back{0, 0, 0, 255};
+  if (!list.empty() && list.front().kind == DrawCmd::Kind::Backdrop) {
+    back = ToSdl(list.front().color);
+    back.a = 255;
+  }
+  SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
   SDL_RenderClear(renderer_);
   const sdl::CanvasFit fit = Fit();
-  // Nothing is drawn on the letterbox bars.
+  // Nothing but the backdrop is drawn on the letterbox bars.
   SDL_Rect canvas{static_cast<int>(std::lround(fit.x)), static_cast<int>(std::lround(fit.y)),
                   static_cast<int>(std::lround(CANVAS_WIDTH * fit.scale)),
                   static_cast<int>(std::lround(CANVAS_HEIGHT * fit.scale))};
@@ -330,6 +380,8 @@ void SdlBackend::Draw(const DisplayList& list) {
         SetClip(both);
         break;
       }
+      case DrawCmd::Kind::Backdrop:
+        break;  // the clear colour above
       case DrawCmd::Kind::PopClip:
         if (clips_.size() > 1)
           clips_.pop_back();
@@ -417,6 +469,7 @@ void SdlBackend::DrawText(const DrawCmd& cmd, const sdl::CanvasFit& fit) {
   req.pixelSize = static_cast<int>(std::lround(cmd.fontSize * fit.scale));
   req.wrapWidth = cmd.wrap ? std::max(1, static_cast<int>(std::floor(cmd.rect.w * fit.scale))) : 0;
   req.lineSpacing = cmd.lineSpacing;
+  req.linePitch = cmd.linePitch * fit.scale;
   req.align = cmd.hAlign;
   req.bold = cmd.bold;
   sdl::TextRenderer::Rendered t = text_->Get(req);

@@ -79,6 +79,8 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   SDL_Window* Window() const { return window_; }
   SDL_Renderer* Renderer() const { return renderer_; }
   sdl::CanvasFit Fit() const;
+  // Canvas units one wheel notch scrolls.
+  static constexpr float WHEEL_STEP = 60;
   uint64_t PresentedFrames() const { return presented_; }
   uint64_t TextRenders() const;
   // Frames that waited for events because nothing changed, and whether the latest wait was ended
@@ -96,6 +98,9 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   void DrawText(const DrawCmd& cmd, const sdl::CanvasFit& fit);
   void SetClip(const SDL_Rect& r);
   void Press(World& world, float px, float py);
+  // Window coordinates of a mouse event, and normalised finger coordinates, in output pixels.
+  Vec2 MouseToPixels(int x, int y) const;
+  Vec2 FingerToPixels(float x, float y) const;
 
   std::string assetDir_;
   SDL_Window* window_ = nullptr;
@@ -108,9 +113,9 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   std::function<Reachability()> reachability_;
 
   DisplayList last_;
-  bool dirty_ = true;  // the window needs a redraw whatever the list says
+  bool dirty_ = true;     // the window needs a redraw whatever the list says
   int redrawFrames_ = 0;  // frames still drawn in full after a window change
-  bool idle_ = false;  // the last frame drew nothing new: wait for events before the next
+  bool idle_ = false;     // the last frame drew nothing new: wait for events before the next
   bool quit_ = false;
   std::vector<SDL_Rect> clips_;
   std::vector<SDL_Vertex> vertices_;

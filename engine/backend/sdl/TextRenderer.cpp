@@ -127,6 +127,7 @@ TextRenderer::Rendered TextRenderer::Get(const Request& r) {
   key.append(r.font).push_back('\x1f');
   key += std::to_string(std::min(r.pixelSize, MAX_PIXEL_SIZE)) + "/" + std::to_string(r.wrapWidth) +
          "/" + std::to_string(std::lround(r.lineSpacing * 1000)) + "/" +
+         std::to_string(std::lround(r.linePitch * 1000)) + "/" +
          std::to_string(static_cast<int>(r.align)) + (r.bold ? "b" : "");
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
@@ -203,16 +204,27 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
   }
   const int pitch =
       std::max(1, static_cast<int>(std::lround(skip * std::max(0.1f, r.lineSpacing))));
+  // Fixed bands: line i's band starts at round(i * linePitch), and its glyph box is centred in it.
+  const bool banded = r.linePitch > 0;
+  const int lineCount = static_cast<int>(lines.size());
+  auto baselineOf = [&](int i) {
+    if (!banded) return ascent + pitch * i;
+    const int band = static_cast<int>(std::lround(r.linePitch));
+    return static_cast<int>(std::lround(r.linePitch * static_cast<float>(i))) +
+           (band - ascent - descent) / 2 + ascent;
+  };
   const int w = std::min(maxWidth, MAX_TEXTURE_SIDE);
   const int h =
-      std::min(ascent + descent + pitch * static_cast<int>(lines.size() - 1), MAX_TEXTURE_SIDE);
+      std::min(banded ? static_cast<int>(std::lround(r.linePitch * static_cast<float>(lineCount)))
+                      : ascent + descent + pitch * (lineCount - 1),
+               MAX_TEXTURE_SIDE);
   if (w <= 0 || h <= 0) return {};
 
   // Coverage of every run, kept as the maximum where runs touch; the colour is always white.
   std::vector<uint8_t> cover(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   const SDL_Color white{255, 255, 255, 255};
   for (size_t i = 0; i < laid.size(); ++i) {
-    const int baseline = ascent + pitch * static_cast<int>(i);
+    const int baseline = baselineOf(static_cast<int>(i));
     int x = 0;
     switch (r.align) {
       case HAlign::Left:

@@ -44,6 +44,7 @@ class TextRenderer {
     int pixelSize = 0;
     int wrapWidth = 0;  // pixels; 0: no wrapping
     float lineSpacing = 1;
+    float linePitch = 0;  // pixels per line band when above 0 (DrawCmd::linePitch)
     HAlign align = HAlign::Center;
     bool bold = false;
   };

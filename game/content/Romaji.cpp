@@ -1,0 +1,140 @@
+#include "game/content/Romaji.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "engine/Text.h"
+
+namespace {
+
+constexpr char16_t SOKUON = u'っ';
+constexpr char16_t MORA_N = u'ん';
+constexpr char16_t LONG_MARK = u'ー';
+
+// Katakana letters as their hiragana twins; the long mark and everything else as they are.
+char16_t ToHiragana(char16_t c) {
+  if (c >= u'ァ' && c <= u'ヶ') return static_cast<char16_t>(c - 0x60);
+  return c;
+}
+
+// The romaji of one plain (full-size) kana, or nothing.
+std::optional<std::string_view> Plain(char16_t c) {
+  // Hiragana from ぁ (U+3041) to ゖ (U+3096), in code order; small letters are handled by the
+  // caller but read here on their own as their full-size sound.
+  static constexpr std::array<std::string_view, 0x56> TABLE = {
+      "a",  "a",  "i",   "i",  "u",  "u",   "e",  "e",   "o",  "o",  "ka", "ga", "ki", "gi", "ku",
+      "gu", "ke", "ge",  "ko", "go", "sa",  "za", "shi", "ji", "su", "zu", "se", "ze", "so", "zo",
+      "ta", "da", "chi", "ji", "",   "tsu", "zu", "te",  "de", "to", "do", "na", "ni", "nu", "ne",
+      "no", "ha", "ba",  "pa", "hi", "bi",  "pi", "fu",  "bu", "pu", "he", "be", "pe", "ho", "bo",
+      "po", "ma", "mi",  "mu", "me", "mo",  "ya", "ya",  "yu", "yu", "yo", "yo", "ra", "ri", "ru",
+      "re", "ro", "wa",  "wa", "i",  "e",   "o",  "n",   "vu", "ka", "ke"};
+  if (c < u'ぁ' || c > u'ゖ' || c == SOKUON) return std::nullopt;
+  return TABLE[static_cast<size_t>(c - u'ぁ')];
+}
+
+bool IsSmallY(char16_t c) { return c == u'ゃ' || c == u'ゅ' || c == u'ょ'; }
+bool IsSmallVowel(char16_t c) {
+  return c == u'ぁ' || c == u'ぃ' || c == u'ぅ' || c == u'ぇ' || c == u'ぉ';
+}
+bool IsVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// One syllable: a kana with the small letter that joins it, or a mark the second pass resolves.
+struct Syllable {
+  std::string text;   // romaji; empty for a mark
+  char16_t mark = 0;  // SOKUON, MORA_N or LONG_MARK
+};
+
+std::string Macron(char vowel) {
+  switch (vowel) {
+    case 'a':
+      return "ā";
+    case 'i':
+      return "ī";
+    case 'u':
+      return "ū";
+    case 'e':
+      return "ē";
+    default:
+      return "ō";
+  }
+}
+
+}  // namespace
+
+std::string Romaji(std::u16string_view kana) {
+  std::vector<Syllable> syllables;
+  for (size_t i = 0; i < kana.size(); ++i) {
+    const char16_t c = ToHiragana(kana[i]);
+    if (c == SOKUON || c == MORA_N || c == LONG_MARK) {
+      syllables.push_back({"", c});
+      continue;
+    }
+    std::optional<std::string_view> plain = Plain(c);
+    if (!plain) {
+      syllables.push_back({eng::ToUtf8(std::u16string(1, kana[i])), 0});
+      continue;
+    }
+    std::string text(*plain);
+    const char16_t next = i + 1 < kana.size() ? ToHiragana(kana[i + 1]) : 0;
+    if (IsSmallY(next) && EndsWith(text, "i") && text.size() > 1) {
+      // きゃ kya, しゃ sha, ちゃ cha, じゃ ja.
+      text.pop_back();
+      const std::string_view y = *Plain(next);
+      if (EndsWith(text, "sh") || EndsWith(text, "ch") || EndsWith(text, "j"))
+        text += y.substr(1);
+      else
+        text += y;
+      ++i;
+    } else if (IsSmallVowel(next) && !IsSmallVowel(c)) {
+      // Loan-word sounds: ファ fa, ティ ti, ウィ wi, シェ she, ヴァ va.
+      const std::string_view v = *Plain(next);
+      if (text == "u")
+        text = "w";
+      else if (IsVowel(text.back()))
+        text.pop_back();
+      text += v;
+      ++i;
+    }
+    syllables.push_back({std::move(text), 0});
+  }
+
+  std::string out;
+  for (size_t i = 0; i < syllables.size(); ++i) {
+    const Syllable& s = syllables[i];
+    const std::string* following = nullptr;
+    for (size_t j = i + 1; j < syllables.size() && !following; ++j)
+      if (!syllables[j].mark)
+        following = &syllables[j].text;
+      else
+        break;
+    switch (s.mark) {
+      case SOKUON:
+        // Doubles the next consonant; before ch it is t. At the end or before a vowel it is
+        // not written.
+        if (following && !following->empty() && !IsVowel((*following)[0])) {
+          out += EndsWith(following->substr(0, 2), "ch") ? 't' : (*following)[0];
+        }
+        break;
+      case MORA_N:
+        out += "n";
+        if (following && !following->empty() &&
+            (IsVowel((*following)[0]) || (*following)[0] == 'y'))
+          out += "'";
+        break;
+      case LONG_MARK:
+        if (!out.empty() && IsVowel(out.back())) {
+          const char v = out.back();
+          out.pop_back();
+          out += Macron(v);
+        }
+        break;
+      default:
+        out += s.text;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What each quiz word means, in the two interface languages, for the word card. Built into the
+// program beside the word list and in the same order.
+#include <string>
+
+struct WordMeaning {
+  const char* picture;  // the picture name the row belongs to ("elephant"), a check on the order
+  const char* en;
+  const char* th;
+};
+
+// The meaning of the word at list position `index`, or nullptr when no word has that position.
+const WordMeaning* GetWordMeaning(int index);
+// The number of rows (one per word of the list).
+int WordMeaningCount();
