@@ -17,7 +17,7 @@ ARGS ?=
 WERROR ?=
 export JOBS BUILD
 
-.PHONY: setup build play test test-normal test-sanitize test-tsan bench check-builds clean
+.PHONY: setup build play test test-normal test-sanitize test-tsan test-web web bench check-builds clean
 
 setup:
 	@scripts/setup
@@ -49,8 +49,15 @@ test-tsan: build
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --test-dir $(TSAN_BUILD) -L threads --output-on-failure -j $(JOBS) --timeout 600
 
-test test-normal test-sanitize test-tsan: WERROR = ON
-test: test-normal test-sanitize test-tsan
+# The browser build: its unit tests under Node and the page in Debian's chromium.
+test-web: setup
+	WERROR=$(WERROR) bash tests/web/run
+
+web: setup
+	bash scripts/web
+
+test test-normal test-sanitize test-tsan test-web: WERROR = ON
+test: test-normal test-sanitize test-tsan test-web
 
 bench: build
 	bash bench/run
@@ -59,4 +66,4 @@ check-builds:
 	scripts/check-builds
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-check-*
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-check-* build-web

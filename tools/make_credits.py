@@ -31,7 +31,8 @@ OWN = "the Velmora Tazuline team"
 FONT_DIR = os.path.join("Fonts", "Nikumaru")
 ROUNDED_FILE = "MPLUSRounded1c-Bold-subset.ttf"
 THAI_FILE = "NotoSansThai-Bold-subset.ttf"
-OFL = "SIL Open Font License 1.1 (https://openfontlicense.org)"
+OFL = "SIL Open Font License 1.1"
+OFL_URL = "https://openfontlicense.org"
 
 
 def font_copyright(out, face):
@@ -50,9 +51,13 @@ def plural(n, one, many):
     return f"{n} {one if n == 1 else many}"
 
 
-def section(title, what, licence, authors):
-    """One section of the page the player reads: what it is, its licence, its authors."""
-    return [f"## {title}", "", what, f"Licence: {licence}", f"Authors: {authors}", ""]
+def section(title, what, licence, authors, licence_url=""):
+    """One section of the page the player reads: what it is, its licence (with the link to its
+    text where it has one), its authors."""
+    lines = [f"## {title}", "", what, f"Licence: {licence}"]
+    if licence_url:
+        lines.append(licence_url)
+    return lines + [f"Authors: {authors}", ""]
 
 
 def main():
@@ -79,7 +84,7 @@ def main():
         info, version = sets.info(key)
         lic = info["license"]
         icons = sorted(used[key])
-        who = f"{info['author']['name']} ({info['author']['url']})"
+        who = info['author']['name']
         if key == "game-icons":
             missing = sorted(i for i in icons if i not in authors)
             if missing:
@@ -95,9 +100,9 @@ def main():
             what = f"{len(icons)} pictures of quiz words and buttons."
         if lic["title"].startswith("CC BY-SA"):
             what += " Shared under the same licence."
-        page += section(SET_TITLES[key], what, f"{lic['title']} ({lic['url']})", who)
-        sources.append(f"- {SET_TITLES[key]}: the npm package {SETS[key]}@{version}; icons used: "
-                       f"{', '.join(icons)}.")
+        page += section(SET_TITLES[key], what, lic["title"], who, lic["url"])
+        sources.append(f"- {SET_TITLES[key]} ({info['author']['url']}): the npm package "
+                       f"{SETS[key]}@{version}; icons used: {', '.join(icons)}.")
     own = sorted(used.pop("own", ()))
     page += section(
         "Our own drawings",
@@ -107,9 +112,9 @@ def main():
         "part of this game", OWN)
     sources.append(f"- Our own drawings: tools/lib/draw.py; pictures: {', '.join(own)}.")
     page += section("M PLUS Rounded 1c Bold", "The font of the letters and kana on every label.",
-                    OFL, font_copyright(out, ROUNDED_FILE))
+                    OFL, font_copyright(out, ROUNDED_FILE), OFL_URL)
     page += section("Noto Sans Thai Bold", "The font of the Thai texts.", OFL,
-                    font_copyright(out, THAI_FILE))
+                    font_copyright(out, THAI_FILE), OFL_URL)
     sources.append("- M PLUS Rounded 1c: the npm package @fontsource/m-plus-rounded-1c@5.3.0, "
                    "subset to the characters the game shows.")
     sources.append("- Noto Sans Thai: the Debian package fonts-noto-core, subset to the Thai block.")

@@ -10,6 +10,7 @@
 #include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/state/Game.h"
+#include "game/templates/Style.h"
 
 namespace {
 std::string& Credits() {
@@ -43,32 +44,116 @@ std::string UICredits::PlainText(const std::string& markup) {
 
 float UICredits::EstimateHeight(const std::string& text, float width, float fontSize,
                                 float lineSpacing) {
-  // Latin glyphs of the label font average a little over half the font size; 0.55 errs wide.
-  const float perLine = std::max(1.0f, std::floor(width / (fontSize * 0.55f)));
+  // Latin glyphs of the label font average a little over half the font size; 0.56 errs wide.
+  // Lines wrap after spaces as the renderer's do, so a long word (a link) starts a new line.
+  const size_t perLine =
+      static_cast<size_t>(std::max(1.0f, std::floor(width / (fontSize * 0.56f))));
   float lines = 0;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const float chars = static_cast<float>(eng::ToUtf16(text.substr(start, end - start)).size());
-    lines += std::max(1.0f, std::ceil(chars / perLine));
+    const std::u16string line = eng::ToUtf16(text.substr(start, end - start));
     start = end + 1;
+    size_t used = 0, count = 1;
+    size_t i = 0;
+    while (i < line.size()) {
+      size_t j = line.find(u' ', i);
+      if (j == std::u16string::npos) j = line.size();
+      size_t word = j - i;
+      if (used > 0 && used + word > perLine) {
+        ++count;
+        used = 0;
+      }
+      while (word > perLine) {  // a word wider than the line is cut
+        ++count;
+        word -= perLine;
+      }
+      used += word + 1;
+      i = j + 1;
+    }
+    lines += static_cast<float>(count);
   }
-  return lines * fontSize * 1.25f * lineSpacing;
+  return lines * fontSize * 1.3f * lineSpacing;
+}
+
+UICredits::Page UICredits::ParsePage(const std::string& markup) {
+  Page page;
+  std::string* into = &page.intro;
+  size_t start = 0;
+  while (start <= markup.size()) {
+    size_t end = markup.find('\n', start);
+    if (end == std::string::npos) end = markup.size();
+    std::string line = markup.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("## ", 0) == 0) {
+      page.sections.push_back({PlainText(line.substr(3)), ""});
+      into = &page.sections.back().body;
+      continue;
+    }
+    if (line.rfind("# ", 0) == 0) continue;  // the file's title: the panel has its own
+    if (line.empty() && into->empty()) continue;
+    *into += line + "\n";
+  }
+  auto trim = [](std::string& s) {
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    s = PlainText(s);
+  };
+  trim(page.intro);
+  for (Section& s : page.sections) trim(s.body);
+  return page;
 }
 
 void UICredits::Start() {
   SetLanguage();
-  if (eng::Label* label = _TxtCredits.Get()) {
-    const std::string& credits = CreditsText();
-    label->text = credits.empty() ? GameText::Get(KeyText::CREDITS_MISSING) : PlainText(credits);
+  BuildPage();
+}
+
+void UICredits::BuildPage() {
+  eng::Label* first = _TxtCredits.Get();
+  eng::ScrollView* view = _ScrollView.Get();
+  if (!first || !view) return;
+  eng::Object* content = first->GetObject().Parent();
+  const std::string& credits = CreditsText();
+  const Page page =
+      credits.empty() ? Page{GameText::Get(KeyText::CREDITS_MISSING), {}} : ParsePage(credits);
+  const float width = first->GetObject().rect.size.x;
+  float y = 0;
+  // Stacks one label under the last; its height is a conservative estimate for its text.
+  auto place = [&](eng::Label* label, const std::string& text, float gapAfter) {
+    label->text = text;
     eng::Object& o = label->GetObject();
-    const float viewH = o.Parent() ? o.Parent()->Size().y : 0;
-    o.rect.size.y = std::max(
-        viewH, EstimateHeight(label->text, o.rect.size.x, label->fontSize, label->lineSpacing));
+    o.rect.anchorMin = o.rect.anchorMax = {0.5f, 0};
+    o.rect.pivot = {0.5f, 0};
+    o.rect.size = {width, EstimateHeight(text, width, label->fontSize, label->lineSpacing)};
+    o.localPosition = {0, y, 0};
+    y += o.rect.size.y + gapAfter;
+  };
+  place(first, page.intro, 28);
+  for (size_t i = 0; i < page.sections.size(); ++i) {
+    const Section& s = page.sections[i];
+    eng::Object* head = content->AddChild("Heading" + std::to_string(i));
+    auto* h = head->AddComponent<eng::Label>();
+    h->font = first->font;
+    h->fontSize = 30;
+    h->bold = true;
+    h->color = style::PRIMARY;
+    h->hAlign = eng::HAlign::Left;
+    h->vAlign = eng::VAlign::Top;
+    place(h, s.heading, 6);
+    eng::Object* body = content->AddChild("Section" + std::to_string(i));
+    auto* b = body->AddComponent<eng::Label>();
+    b->font = first->font;
+    b->fontSize = 23;
+    b->color = first->color;
+    b->hAlign = eng::HAlign::Left;
+    b->vAlign = eng::VAlign::Top;
+    place(b, s.body, 30);
   }
-  _Offset = 0;
-  ApplyScroll();
+  content->rect.size.y = std::max(view->GetObject().Size().y, y);
+  view->verticalNormalizedPosition = 0;
+  view->Apply();
 }
 
 void UICredits::Update() {
@@ -79,33 +164,28 @@ void UICredits::SetLanguage() {
   Game::instance()->_DBLanguage.SetLanguage(KeyLanguage::CREDITS, _TxtTitle.Get());
 }
 
-float UICredits::ScrollRange() const {
-  eng::Label* label = _TxtCredits.Get();
-  if (!label || !label->GetObject().Parent()) return 0;
-  eng::Object& o = label->GetObject();
-  return std::max(0.0f, o.rect.size.y - o.Parent()->Size().y);
+float UICredits::ScrollOffset() const {
+  eng::ScrollView* view = _ScrollView.Get();
+  return view ? view->Offset().y : 0;
 }
 
-void UICredits::ApplyScroll() {
-  eng::Label* label = _TxtCredits.Get();
-  if (!label) return;
-  _Offset = std::clamp(_Offset, 0.0f, ScrollRange());
-  // The label hangs from the viewport's top edge (anchor and pivot at the top).
-  label->GetObject().localPosition.y = -_Offset;
+float UICredits::ScrollRange() const {
+  eng::ScrollView* view = _ScrollView.Get();
+  return view ? view->Range().y : 0;
+}
+
+void UICredits::ScrollBy(float delta) {
+  if (eng::ScrollView* view = _ScrollView.Get()) view->ScrollBy({0, delta});
 }
 
 void UICredits::OnClickScrollUp() {
   Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK);
-  eng::Label* label = _TxtCredits.Get();
-  if (label && label->GetObject().Parent()) _Offset -= label->GetObject().Parent()->Size().y * 0.8f;
-  ApplyScroll();
+  if (eng::ScrollView* view = _ScrollView.Get()) ScrollBy(-view->GetObject().Size().y * 0.8f);
 }
 
 void UICredits::OnClickScrollDown() {
   Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK);
-  eng::Label* label = _TxtCredits.Get();
-  if (label && label->GetObject().Parent()) _Offset += label->GetObject().Parent()->Size().y * 0.8f;
-  ApplyScroll();
+  if (eng::ScrollView* view = _ScrollView.Get()) ScrollBy(view->GetObject().Size().y * 0.8f);
 }
 
 void UICredits::OnClickCloseMenu() { AnimEvent::ClosePanel(_Anim.Get()); }

@@ -1,5 +1,6 @@
 #include "game/screens/UIGameServicesOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Log.h"
@@ -93,6 +94,8 @@ void UIGameServicesOverlay::Fill(const gs::Screen& screen) {
     detail->wrap = false;
     detail->bold = true;
   }
+  const float rowsH = static_cast<float>(screen.rows.size()) * (ROW_HEIGHT + ROW_GAP);
+  if (rows->Parent()) rows->rect.size.y = std::max(rows->Parent()->Size().y, rowsH);
 }
 
 void UIGameServicesOverlay::Update() {

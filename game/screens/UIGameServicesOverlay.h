@@ -30,4 +30,5 @@ class UIGameServicesOverlay : public eng::Component {
   inline static const std::string PREFAB_NAME = "GameServicesOverlay";
   static constexpr float ROW_WIDTH = 540;
   static constexpr float ROW_HEIGHT = 78;
+  static constexpr float ROW_GAP = 12;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The online leaderboard panel's controller: shows Game's `_Leaderboard` rows, read once at the
-// panel's start, as one text of "name: score" lines, each ending with a line feed.
+// panel's start, as one text of "name: score" lines, each ending with a line feed. The text lies
+// in a vertical scroll view that clips it to the panel; every line has a band of ROW_PITCH units,
+// and the signed-in player's own line is marked by a highlight band and scrolled into view.
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ class UILeaderboard : public eng::Component {
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Label> _TxtLeaderboard;
   eng::Handle<eng::Animator> _Anim;
+  // The scroll view, the content it moves (the text and the highlight), and the highlight band.
+  eng::Handle<eng::ScrollView> _ScrollView;
+  eng::Handle<eng::Object> _Content;
+  eng::Handle<eng::Object> _Highlight;
+
+  static constexpr float ROW_PITCH = 52;
+  // The line of `rows` that is the player's own (the first row carrying the signed-in name), or
+  // -1 when the player is not signed in ("Anonymous" is everyone's) or has no row.
+  static int OwnRow(const std::vector<Leaderboard>& rows, const std::string& playerName);
 
  private:
   void SetLanguage();

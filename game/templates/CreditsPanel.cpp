@@ -1,5 +1,5 @@
-// "Prefabs/UICredits": the credits panel. The credits text hangs from the top of a clipping
-// viewport and scrolls with the two buttons below it.
+// "Prefabs/UICredits": the credits panel. The credits page hangs from the top of a clipping
+// scroll view and scrolls with the two buttons below it, the wheel and dragging.
 #include "engine/Templates.h"
 #include "engine/World.h"
 #include "game/localisation/GameText.h"
@@ -18,12 +18,20 @@ void RegisterCreditsPanel() {
     auto [root, credits, body, anim, card, title] =
         style::MakePanel<UICredits>(w, Const::PREFAB_NAME_UI_CREDITS, {640, 1060}, "", 52, 440);
 
-    // The sheet gives the text a margin all round; the clipping viewport sits inside it.
+    // The sheet gives the page a margin all round; the clipping scroll view sits inside it, and
+    // UICredits stacks the page's labels in its content, which hangs from the view's top edge.
     Object* sheet = style::Node(card, "Sheet", {0, 6}, {570, 810});
     style::Fill(sheet, style::SLOT, 26)->raycastTarget = false;
-    Object* view = style::Node(sheet, "ScrollView", {0, 0}, {522, 770});
-    view->AddComponent<eng::ScrollView>()->horizontal = false;  // clips; UICredits moves the text
-    Object* text = view->AddChild("TxtCredits");
+    Object* viewObj = style::Node(sheet, "ScrollView", {0, 0}, {522, 770});
+    auto* view = viewObj->AddComponent<eng::ScrollView>();
+    view->horizontal = false;
+    view->vertical = true;
+    Object* content = viewObj->AddChild("Content");
+    content->rect.anchorMin = content->rect.anchorMax = {0.5f, 0};
+    content->rect.pivot = {0.5f, 0};
+    content->rect.size = {522, 770};
+    view->content = content;
+    Object* text = content->AddChild("TxtCredits");
     text->rect.anchorMin = text->rect.anchorMax = {0.5f, 0};
     text->rect.pivot = {0.5f, 0};
     text->rect.size = {522, 770};
@@ -48,6 +56,7 @@ void RegisterCreditsPanel() {
     credits->_TxtTitle = title;
     credits->_Anim = anim;
     credits->_TxtCredits = label;
+    credits->_ScrollView = view;
     return root;
   });
 }

@@ -16,10 +16,19 @@ void RegisterGameServicesOverlay() {
         w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
     auto* note = style::Text(card, "TxtNote", "", 28, style::TEXT, {0, -320}, {560, 100});
 
-    Object* rows = style::Node(card, "Rows", {0, 80}, {560, 700});
+    // The rows hang from the top of a vertical scroll view, so a long list stays on the card.
+    Object* viewObj = style::Node(card, "RowsView", {0, 80}, {560, 700});
+    auto* view = viewObj->AddComponent<eng::ScrollView>();
+    view->horizontal = false;
+    view->vertical = true;
+    Object* rows = viewObj->AddChild("Rows");
+    rows->rect.anchorMin = rows->rect.anchorMax = {0.5f, 0};
+    rows->rect.pivot = {0.5f, 0};
+    rows->rect.size = {560, 700};
+    view->content = rows;
     auto* grid = rows->AddComponent<eng::GridLayout>();
     grid->cellSize = {UIGameServicesOverlay::ROW_WIDTH, UIGameServicesOverlay::ROW_HEIGHT};
-    grid->spacing = {0, 12};
+    grid->spacing = {0, UIGameServicesOverlay::ROW_GAP};
     grid->constraint = eng::GridLayout::Constraint::FixedColumnCount;
     grid->constraintCount = 1;
     grid->centre = false;

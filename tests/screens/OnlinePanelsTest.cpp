@@ -82,6 +82,58 @@ TEST_F(OnlinePanelsTest, OpenBoardKeepsItsTextWhileTheListChanges) {
   EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Sora: 200\n");
 }
 
+// A board longer than the panel: the text stays as the list says, the view clips it to the sheet
+// and scrolls over all of it, and the signed-in player's own line is highlighted and in view.
+TEST_F(OnlinePanelsTest, LongBoardScrollsInsideItsSheetWithThePlayersRowHighlighted) {
+  std::vector<Leaderboard> rows;
+  for (int i = 1; i <= 25; ++i) rows.push_back({"Player" + std::to_string(i), 1000 - i});
+  StartHome();
+  backend_->reachability = eng::Reachability::ViaLocalNetwork;
+  OnlineServiceReady(rows);
+  Game::instance()->_Username.Set("Player20");
+  Press("BtnFirebaseLeaderboard");
+  RunSeconds(0.5f);
+  eng::Object* panel = world_->Find("UILeaderboard");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, UILeaderboard::FormatBoard(rows));
+  auto* view = panel->FindDescendant("ScrollView")->GetComponent<eng::ScrollView>();
+  const eng::Rect sheet = panel->FindDescendant("Sheet")->CanvasRect();
+  const eng::Rect viewRect = view->GetObject().CanvasRect();
+  eng::Object* band = panel->FindDescendant("Highlight");
+  ASSERT_TRUE(band->ShownSelf());
+  EXPECT_FLOAT_EQ(band->localPosition.y, 19 * UILeaderboard::ROW_PITCH) << "row 20's band";
+  const eng::Rect bandRect = band->CanvasRect();
+  EXPECT_GE(bandRect.y, viewRect.y);
+  EXPECT_LE(bandRect.y + bandRect.h, viewRect.y + viewRect.h) << "the player's row is in view";
+
+  // What the screen shows of the board lies inside the sheet.
+  auto boardVisible = [&] {
+    for (const eng::VisibleCmd& v : backend_->VisibleFrame())
+      if (v.cmd->kind == eng::DrawCmd::Kind::Text &&
+          v.cmd->text == UILeaderboard::FormatBoard(rows))
+        return v;
+    ADD_FAILURE() << "the board is not drawn";
+    return eng::VisibleCmd{nullptr, {}};
+  };
+  const eng::VisibleCmd shown = boardVisible();
+  EXPECT_GT(shown.cmd->rect.h, sheet.h) << "25 rows are taller than the sheet";
+  EXPECT_GE(shown.visible.y, sheet.y);
+  EXPECT_LE(shown.visible.y + shown.visible.h, sheet.y + sheet.h);
+  EXPECT_GT(shown.visible.h, 0);
+
+  // The wheel reaches the last row and goes back to the first.
+  world_->Wheel(viewRect.Centre(), {0, 5000});
+  world_->Frame();
+  EXPECT_FLOAT_EQ(view->Offset().y, 25 * UILeaderboard::ROW_PITCH - viewRect.h);
+  world_->Wheel(viewRect.Centre(), {0, -5000});
+  world_->Frame();
+  EXPECT_FLOAT_EQ(view->Offset().y, 0);
+
+  // Anonymous is everyone's name: no row is the player's.
+  EXPECT_EQ(UILeaderboard::OwnRow({{"Anonymous", 3}}, "Anonymous"), -1);
+  EXPECT_EQ(UILeaderboard::OwnRow({{"Mika", 3}, {"Sora", 2}}, "Sora"), 1);
+}
+
 // The real service on the embedded database (the component the home screen carries), then the
 // board opens from the home screen's button.
 TEST_F(OnlinePanelsTest, RealOnlineServiceOpensTheBoard) {

@@ -129,7 +129,9 @@ TEST_F(PanelsTest, PanelIsDestroyedOnlyWhenItsClosingClipEnds) {
 }
 
 TEST_F(PanelsTest, CreditsButtonClicksOnceAndShowsTheCreditsWhileSettingsClose) {
-  UICredits::SetCreditsText("# Credits\n\n- **Noto Emoji** by Google Inc\n");
+  UICredits::SetCreditsText(
+      "# Credits\n\nMade with these works.\n\n## Noto Emoji\n\nPictures of **words**.\n"
+      "Licence: Apache 2.0\nAuthors: Google Inc\n\n## Sounds\n\nOur own.\n");
   StartHome();
   OpenSettings();
   Frames(1);
@@ -140,7 +142,20 @@ TEST_F(PanelsTest, CreditsButtonClicksOnceAndShowsTheCreditsWhileSettingsClose) 
   EXPECT_TRUE(AnimatorOf("UISettings")->GetBool(Const::ANIM_MENU_CLOSE));
   Frames(1);  // the credits panel starts
   EXPECT_EQ(LabelIn("UICredits", "TxtTitle")->text, "Credits");
-  EXPECT_EQ(LabelIn("UICredits", "TxtCredits")->text, "Credits\n\n- Noto Emoji by Google Inc");
+  // A page: the introduction (the file's own title dropped), then each section's heading over
+  // its lines, stacked without overlap.
+  EXPECT_EQ(LabelIn("UICredits", "TxtCredits")->text, "Made with these works.");
+  EXPECT_EQ(LabelIn("UICredits", "Heading0")->text, "Noto Emoji");
+  EXPECT_EQ(LabelIn("UICredits", "Section0")->text,
+            "Pictures of words.\nLicence: Apache 2.0\nAuthors: Google Inc");
+  EXPECT_EQ(LabelIn("UICredits", "Heading1")->text, "Sounds");
+  world_->Layout();
+  float bottom = -1e9f;
+  for (const char* name : {"TxtCredits", "Heading0", "Section0", "Heading1", "Section1"}) {
+    const eng::Rect r = LabelIn("UICredits", name)->GetObject().CanvasRect();
+    EXPECT_GE(r.y, bottom) << name << " overlaps the label above it";
+    bottom = r.y + r.h;
+  }
   RunSeconds(0.3f);
   EXPECT_EQ(world_->Find("UISettings"), nullptr);
   EXPECT_NE(world_->Find("UICredits"), nullptr);

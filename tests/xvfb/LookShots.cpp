@@ -10,6 +10,8 @@
 //   wait:SECONDS        run frames for that much game time
 //   answer:K            press the tiles of the first K letters of the answer (K=0: all of them)
 //   apps:N              hand the more-apps panel a list of N sample entries
+//   board:N             the online leaderboard as N sample rows (the player's name among them)
+//                       and its service as set up
 //   popup:TEXT          the one-button message pop-up
 //   loading             the loading overlay
 //   key:escape          the Escape key
@@ -144,6 +146,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < std::atoi(arg.c_str()); ++i)
           list->emplace_back("img", names[i % 5], "https://store.example/app", "");
         Game::instance()->_MoreApps = list;
+      } else if (verb == "board") {
+        auto rows = std::make_shared<std::vector<Leaderboard>>();
+        const char* names[] = {"Aiko", "Botan", "Chiyo", "Daichi", "Emi", "Fumio", "Gin"};
+        const int n = std::atoi(arg.c_str());
+        for (int i = 0; i < n; ++i)
+          rows->push_back({i == n / 2 ? Game::instance()->_Username.Get()
+                                      : std::string(names[i % 7]) + std::to_string(i + 1),
+                           5000 - 37 * i});
+        Game::instance()->_Leaderboard = rows;
+        Game::instance()->SetFirebaseInit(true);
       } else if (verb == "popup") {
         Helper::PopUp(arg);
       } else if (verb == "loading") {

@@ -1,0 +1,110 @@
+// The game's own screens and panels drawn by the desktop backend (dummy video driver, software
+// renderer, the generated assets): a long online leaderboard stays inside its sheet, and a window
+// shaped unlike the canvas shows the game's letterbox colour around it.
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/World.h"
+#include "game/screens/Helper.h"
+#include "game/state/Const.h"
+#include "game/state/Game.h"
+#include "game/templates/Style.h"
+#include "game/templates/Templates.h"
+#include "tests/sdl/SdlFixture.h"
+
+using namespace vt_sdl_test;
+
+namespace {
+
+class PanelPixelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const char* dir = std::getenv("VT_ASSET_DIR");
+    if (!dir || !fs::exists(fs::path(dir) / "Fonts/Nikumaru/chain.txt"))
+      GTEST_SKIP() << "no generated assets: build them (VT_ASSET_DIR)";
+    assets_ = dir;
+    shots_ = fs::temp_directory_path() / ("vt-panel-pixels-" + std::to_string(::getpid()));
+    fs::create_directories(shots_);
+    RegisterAllTemplates();
+  }
+  void TearDown() override {
+    world_.reset();
+    backend_.reset();
+    Game::ResetForTesting();
+    std::error_code ec;
+    if (!shots_.empty() && !std::getenv("VT_SDL_TEST_KEEP")) fs::remove_all(shots_, ec);
+  }
+  void Open(int w, int h) {
+    world_.reset();
+    backend_ = std::make_unique<eng::SdlBackend>(assets_, eng::SdlOptions{w, h, true});
+    ASSERT_TRUE(backend_->Ok());
+    world_ = std::make_unique<eng::World>(*backend_, prefs_);
+  }
+  // Frames until nothing animates (panels have opened), at most a couple of seconds.
+  void Settle() {
+    world_->Frame();
+    for (int i = 0; i < 240 && world_->Animating(); ++i) world_->Frame();
+    world_->Frame();
+  }
+
+  std::string assets_;
+  fs::path shots_;
+  MapPrefs prefs_;
+  std::unique_ptr<eng::SdlBackend> backend_;
+  std::unique_ptr<eng::World> world_;
+};
+
+TEST_F(PanelPixelsTest, TwentyFiveRowsStayInsideTheLeaderboardSheet) {
+  Open(720, 1280);  // scale 1: canvas units are pixels
+  std::vector<Leaderboard> rows;
+  for (int i = 1; i <= 25; ++i) rows.push_back({"Player" + std::to_string(i), 5000 - 7 * i});
+  Game::instance()->_Leaderboard = std::make_shared<std::vector<Leaderboard>>(rows);
+  Game::instance()->_Username.Set("Player3");
+  ASSERT_NE(Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_LEADERBOARD,
+                                      Const::PREFAB_NAME_UI_LEADERBOARD),
+            nullptr);
+  Settle();
+  eng::Object* panel = world_->Find(Const::PREFAB_NAME_UI_LEADERBOARD);
+  ASSERT_NE(panel, nullptr);
+  const eng::Rect card = panel->FindDescendant("Card")->CanvasRect();
+  const eng::Rect sheet = panel->FindDescendant("Sheet")->CanvasRect();
+  Shot shot(*backend_, shots_ / "board.png");
+
+  // The white card between the sheet's bottom and the card's: no row runs into it.
+  int ink = 0;
+  for (int y = static_cast<int>(sheet.y + sheet.h) + 3; y < static_cast<int>(card.y + card.h) - 3;
+       ++y)
+    for (int x = static_cast<int>(card.x) + 30; x < static_cast<int>(card.x + card.w) - 30; ++x)
+      if (shot.At(x, y).g < 120) ++ink;  // text ink, not an edge's soft pixel
+  EXPECT_EQ(ink, 0) << "board text drawn below its sheet";
+  // The rows go on to the sheet's lower edge (the board is cut there, not shrunk), and the
+  // player's own row shows its gold band.
+  int lowInk = 0, gold = 0;
+  for (int y = static_cast<int>(sheet.y + 10); y < static_cast<int>(sheet.y + sheet.h) - 4; ++y)
+    for (int x = static_cast<int>(sheet.x) + 10; x < static_cast<int>(sheet.x + sheet.w) - 10;
+         ++x) {
+      const SDL_Color c = shot.At(x, y);
+      if (y > sheet.y + sheet.h - 90 && c.g < 100) ++lowInk;
+      if (Near(c, 0xFF, 0xC1, 0x2E, 6)) ++gold;
+    }
+  EXPECT_GT(lowInk, 50) << "the rows stop short of the sheet's bottom";
+  EXPECT_GT(gold, 2000) << "no highlight band for the player's row";
+}
+
+TEST_F(PanelPixelsTest, AWideWindowShowsTheLetterboxColourBesideTheCanvas) {
+  Open(1200, 1000);  // canvas scale 0.78, bars left and right
+  world_->LoadScreen(Const::SCENE_HOME);
+  Settle();
+  Shot shot(*backend_, shots_ / "wide.png");
+  const auto c = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+  const eng::Color bar = style::LETTERBOX;
+  for (auto [x, y] : {std::pair{4, 4}, std::pair{4, 996}, std::pair{1195, 500}})
+    EXPECT_TRUE(Near(shot.At(x, y), c(bar.r), c(bar.g), c(bar.b), 2))
+        << "at " << x << "," << y << ": " << Str(shot.At(x, y));
+}
+
+}  // namespace
