@@ -18,19 +18,23 @@ ReachabilityMonitor::ReachabilityMonitor(ReachabilityMode mode, std::chrono::mil
       break;
   }
   current_ = FromProbe(probe_ && probe_());
-  thread_.Start("reachability monitor", [this](std::stop_token stop) { Run(stop); });
+  thread_.Start(
+      "reachability monitor", [this](eng::StopToken stop) { Run(stop); },
+      [this] {
+        std::lock_guard lock(mutex_);
+        wake_.notify_all();
+      });
 }
 
 ReachabilityMonitor::~ReachabilityMonitor() { Stop(); }
 
 void ReachabilityMonitor::Stop() { thread_.Stop(STOP_BOUND); }
 
-void ReachabilityMonitor::Run(std::stop_token stop) {
+void ReachabilityMonitor::Run(const eng::StopToken& stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
     // The stop request wakes the wait early.
-    wake_.wait_for(lock, stop, interval_, [] { return false; });
-    if (stop.stop_requested()) return;
+    if (wake_.wait_for(lock, interval_, [&] { return stop.StopRequested(); })) return;
     lock.unlock();
     const bool up = probe_ && probe_();
     current_ = FromProbe(up);

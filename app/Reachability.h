@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <stop_token>
 
 #include "app/ReachabilityMode.h"
 #include "engine/Platform.h"
@@ -37,7 +36,7 @@ class ReachabilityMonitor {
   static bool HasNonLoopbackInterface();
 
  private:
-  void Run(std::stop_token stop);
+  void Run(const eng::StopToken& stop);
   static eng::Reachability FromProbe(bool up) {
     return up ? eng::Reachability::ViaLocalNetwork : eng::Reachability::NotReachable;
   }
@@ -46,6 +45,6 @@ class ReachabilityMonitor {
   Probe probe_;
   std::atomic<eng::Reachability> current_{eng::Reachability::NotReachable};
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   eng::OwnedThread thread_;
 };

@@ -1,23 +1,24 @@
 #include "engine/Thread.h"
 
-#include <algorithm>
 #include <cassert>
 #include <vector>
 
 #include "engine/Log.h"
 
 namespace eng {
-namespace {
 
-struct Leftover {
+struct LeftoverThread {
   std::string name;
   std::shared_ptr<void> done;  // the thread's OwnedThread::Done
-  std::jthread thread;
+  StopToken token;
+  std::thread thread;
 };
+
+namespace {
 
 struct Leftovers {
   std::mutex mutex;
-  std::vector<Leftover> threads;
+  std::vector<LeftoverThread> threads;
 };
 
 Leftovers& TheLeftovers() {
@@ -31,8 +32,9 @@ OwnedThread::~OwnedThread() {
   if (!_Thread.joinable()) return;
   if (IsCurrentThread()) {
     // The owner let go on this very thread: it cannot join itself, so the process joins it.
+    _Token._Requested->store(true);
     std::lock_guard lock(TheLeftovers().mutex);
-    TheLeftovers().threads.push_back({_Name, _Done, std::move(_Thread)});
+    TheLeftovers().threads.push_back({_Name, _Done, _Token, std::move(_Thread)});
     return;
   }
   assert(Finished() &&
@@ -40,11 +42,14 @@ OwnedThread::~OwnedThread() {
   Stop(std::chrono::seconds(2));
 }
 
-void OwnedThread::Start(std::string name, std::function<void(std::stop_token)> body) {
+void OwnedThread::Start(std::string name, std::function<void(StopToken)> body,
+                        std::function<void()> wake) {
   assert(!_Thread.joinable() && "OwnedThread started twice: Stop it before starting it again");
   _Name = std::move(name);
   _Done = std::make_shared<Done>();
-  _Thread = std::jthread([done = _Done, body = std::move(body)](std::stop_token token) {
+  _Token._Requested = std::make_shared<std::atomic<bool>>(false);
+  _Wake = std::move(wake);
+  _Thread = std::thread([done = _Done, token = _Token, body = std::move(body)] {
     body(token);
     {
       std::lock_guard lock(done->mutex);
@@ -63,17 +68,17 @@ bool OwnedThread::Finished() const {
 bool OwnedThread::Stop(std::chrono::milliseconds bound) {
   if (!_Thread.joinable()) return true;
   assert(!IsCurrentThread() && "a thread cannot stop and join itself: stop it from its owner");
-  _Thread.request_stop();
+  _Token._Requested->store(true);
+  if (_Wake) _Wake();
   const bool inTime =
       WaitUntilFinished(_Done, _Name, std::chrono::steady_clock::now() + bound, bound);
   _Thread.join();
   return inTime;
 }
 
-bool OwnedThread::WaitUntilFinished(const std::shared_ptr<void>& doneAny, const std::string& name,
+bool OwnedThread::WaitUntilFinished(const std::shared_ptr<Done>& done, const std::string& name,
                                     std::chrono::steady_clock::time_point deadline,
                                     std::chrono::milliseconds bound) {
-  auto* done = static_cast<Done*>(doneAny.get());
   if (!done) return true;
   std::unique_lock lock(done->mutex);
   if (done->cv.wait_until(lock, deadline, [&] { return done->finished; })) return true;
@@ -83,15 +88,15 @@ bool OwnedThread::WaitUntilFinished(const std::shared_ptr<void>& doneAny, const 
 }
 
 void JoinLeftoverThreads(std::chrono::milliseconds bound) {
-  std::vector<Leftover> threads;
+  std::vector<LeftoverThread> threads;
   {
     std::lock_guard lock(TheLeftovers().mutex);
     threads.swap(TheLeftovers().threads);
   }
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (Leftover& t : threads) {
-    t.thread.request_stop();
-    OwnedThread::WaitUntilFinished(t.done, t.name, deadline, bound);
+  for (LeftoverThread& t : threads) {
+    OwnedThread::WaitUntilFinished(std::static_pointer_cast<OwnedThread::Done>(t.done), t.name,
+                                   deadline, bound);
     t.thread.join();
   }
 }

@@ -66,7 +66,7 @@ class Statement {
 
 DesktopClient::DesktopClient(DesktopConfig config) : config_(std::move(config)) {
   config_.playerName = TrimName(config_.playerName);
-  thread_.Start("game-services worker", [this](std::stop_token) { Worker(); });
+  thread_.Start("game-services worker", [this](eng::StopToken) { Worker(); });
 }
 
 DesktopClient::~DesktopClient() {

@@ -127,7 +127,7 @@ class CurlTransport : public HttpTransport {
   explicit CurlTransport(HttpLimits limits)
       : _Limits(limits), _Worker(std::make_shared<Worker>(limits)) {
     _Thread.Start("rtdb request worker",
-                  [worker = _Worker](std::stop_token) { RunWorker(*worker); });
+                  [worker = _Worker](eng::StopToken) { RunWorker(*worker); });
   }
   ~CurlTransport() override { Shutdown(); }
 
@@ -167,7 +167,7 @@ class CurlTransport : public HttpTransport {
         }
         StreamCall* raw = call.get();
         // Named without its URL, which carries the access token.
-        call->thread.Start("rtdb event stream", [raw](std::stop_token) { raw->Run(); });
+        call->thread.Start("rtdb event stream", [raw](eng::StopToken) { raw->Run(); });
         _Streams.push_back(call);
       }
     }

@@ -31,7 +31,7 @@ void RunGuarded(const std::function<void()>& fn) {
 // --- ThreadExecutor ------------------------------------------------------------------------------
 
 ThreadExecutor::ThreadExecutor(std::string name) {
-  _Thread.Start(std::move(name), [this](std::stop_token) { Run(); });
+  _Thread.Start(std::move(name), [this](eng::StopToken) { Run(); });
 }
 
 ThreadExecutor::~ThreadExecutor() {

@@ -1,5 +1,5 @@
-// Owned threads: a stop request wakes a body that waits on its token, an overrun is named in the
-// log and still joined, and destroying a running thread's owner is caught in a debug build.
+// Owned threads: a stop request wakes a waiting body through its owner's wake, an overrun is named
+// in the log and still joined, and destroying a running thread's owner is caught in a debug build.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,12 +16,18 @@ using namespace std::chrono_literals;
 TEST(OwnedThread, StopWakesAWaitingBodyAndAnOverrunIsNamedThenJoined) {
   eng::Log::Clear();
   std::mutex mutex;
-  std::condition_variable_any wake;
+  std::condition_variable wake;
   eng::OwnedThread waiter;
-  waiter.Start("test waiter", [&](std::stop_token stop) {
-    std::unique_lock lock(mutex);
-    wake.wait(lock, stop, [] { return false; });
-  });
+  waiter.Start(
+      "test waiter",
+      [&](eng::StopToken stop) {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stop.StopRequested(); });
+      },
+      [&] {
+        std::lock_guard lock(mutex);
+        wake.notify_all();
+      });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(waiter.Stop(5s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the stop request woke the wait";
@@ -29,7 +35,7 @@ TEST(OwnedThread, StopWakesAWaitingBodyAndAnOverrunIsNamedThenJoined) {
 
   std::atomic<bool> finished{false};
   eng::OwnedThread slow;
-  slow.Start("test sleeper", [&](std::stop_token) {
+  slow.Start("test sleeper", [&](eng::StopToken) {
     std::this_thread::sleep_for(200ms);  // does not look at its token
     finished = true;
   });
@@ -45,8 +51,8 @@ TEST(OwnedThreadDeathTest, DestroyingARunningThreadsOwnerAsserts) {
   EXPECT_DEATH(
       {
         eng::OwnedThread t;
-        t.Start("forgotten", [](std::stop_token stop) {
-          while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+        t.Start("forgotten", [](eng::StopToken stop) {
+          while (!stop.StopRequested()) std::this_thread::sleep_for(1ms);
         });
       },
       "call Stop\\(bound\\) in the owner's shutdown");

@@ -69,7 +69,7 @@ bool ProbeDevice(std::string& error) {
 
 SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen)
     : assetDir_(std::move(assetDir)) {
-  opener_.Start("audio opener", [this, beforeOpen = std::move(beforeOpen)](std::stop_token) {
+  opener_.Start("audio opener", [this, beforeOpen = std::move(beforeOpen)](eng::StopToken) {
     if (beforeOpen) beforeOpen();
     const sdl::MixerApi* mix = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
