@@ -6,9 +6,11 @@
 Everything the page loads by URL gets a content-hashed name under a/ (the service worker and the
 server may cache those for ever); index.html, sw.js, manifest.webmanifest and settings.json keep
 fixed names. Fonts are subset to the characters the game's texts use and written as WOFF2; sounds
-are encoded to Opus with the WAV kept as the fallback for browsers that cannot decode Opus.
+are encoded to Opus (in Ogg) with the WAV kept as the fallback for browsers that cannot decode
+Opus; the interface pictures become one atlas; compressible files get a brotli copy (name.br).
 """
 import argparse
+import brotli  # Debian's python3-brotli
 import hashlib
 import json
 import os
@@ -209,7 +211,7 @@ def main():
         raw = read(full)
         music = wav_length(full) > 5
         build['assets']['sounds'][path] = {
-            'url': out.hashed(opus(full, work, music), path, 'opus'),
+            'url': out.hashed(opus(full, work, music), path, 'ogg'),  # Opus in Ogg
             'fallback': out.hashed(raw, path, 'wav'),
             'length': round(wav_length(full), 4),
         }
@@ -253,13 +255,24 @@ def main():
     sw = sw.replace('@VERSION@', version).replace('/*@SHELL@*/ []', json.dumps(shell, indent=1))
     out.fixed('sw.js', sw)
 
+    # Brotli beside every compressible file: the server sends name.br as it is when the browser
+    # accepts it (smaller than its own gzip, and no compressing per request).
+    for base, _, names in os.walk(args.out):
+        for name in names:
+            if name.endswith(('.wasm', '.js', '.html', '.webmanifest', '.txt', '.wav', '.json')):
+                full = os.path.join(base, name)
+                with open(full + '.br', 'wb') as f:
+                    f.write(brotli.compress(read(full), quality=11))
+
     settings = os.path.join(args.src, 'settings.json')
     if os.path.exists(settings):
         shutil.copy(settings, os.path.join(args.out, 'settings.json'))
     shutil.rmtree(work, ignore_errors=True)
-    size = sum(os.path.getsize(os.path.join(b, n)) for b, _, ns in os.walk(args.out) for n in ns)
+    size = sum(os.path.getsize(os.path.join(b, n)) for b, _, ns in os.walk(args.out) for n in ns
+               if not n.endswith('.br'))
     print('build_page: %s (%d files, %.1f MB; version %s)' % (
-        args.out, sum(len(ns) for _, _, ns in os.walk(args.out)), size / 1e6, version))
+        args.out, sum(1 for _, _, ns in os.walk(args.out) for n in ns if not n.endswith('.br')),
+        size / 1e6, version))
 
 
 if __name__ == '__main__':

@@ -1,11 +1,18 @@
 // The browser build's benchmark (bench/web/run): a phone-sized first visit in fresh browser
 // contexts (empty caches), beside a bare page that draws one canvas rectangle, in the same run.
 //
-// - bytes: every answer of the server during a first visit, as sent (gzip where the browser
-//   accepts it), by kind: home screen up, then Play and the first round's picture on screen
-//   (sounds start downloading with that first press, since browsers allow sound only then)
+// - bytes: every answer the page received during a first visit, as they came over the network
+//   (brotli or gzip, headers included; the page's own requests, as Chromium reports their
+//   encoded length), by kind: home screen up, then Play and the first round's picture on screen
+//   (sounds start downloading with that first press, since browsers allow sound only then). The
+//   game's context runs without the service worker, so that every fetch is the page's own and
+//   counted; its cache fill would find every file in the HTTP cache (all were just fetched, and
+//   hashed files are immutable), so it adds nothing.
+// Both pages are served by tazuline-db --www, the game's own server.
 // - navigation to the first frame and to the first complete frame (every picture in it drawn)
 // - a frame's cost (the World frame and its drawing) while the settings panel opens
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import * as h from '../../tests/web/harness.mjs';
 
 const RUNS = Math.max(1, Number(process.argv[2]) || 7);
@@ -38,7 +45,17 @@ function kindOf(path) {
   if (/\/a\/UI-/.test(path)) return 'home pictures';
   if (/\/a\/icon-/.test(path)) return 'icons';
   if (/\/a\/Sounds-/.test(path)) return 'sounds';
-  return 'page';  // index.html, the loader, the manifest, the service worker, credits
+  return 'page';  // index.html with its loader, settings.json, the manifest, the service worker
+}
+
+// The encoded bytes of every response the page receives, by URL path.
+async function countBytes(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const urls = new Map(), got = [];
+  cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, new URL(e.response.url).pathname));
+  cdp.on('Network.loadingFinished', (e) => got.push({ path: urls.get(e.requestId) || '?', bytes: e.encodedDataLength }));
+  await cdp.send('Network.enable');
+  return got;
 }
 
 const median = (xs) => {
@@ -50,7 +67,10 @@ const pct = (xs, q) => {
   return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
 };
 
-const server = await h.serve(h.WWW, { '/bare.html': BARE });
+const bareDir = mkdtempSync(join(process.env.VT_WEB_TMP || '/tmp', 'vt-bare-'));
+writeFileSync(join(bareDir, 'index.html'), BARE);
+const server = await h.serve(h.WWW);
+const bareServer = await h.serve(bareDir);
 const chrome = await h.launch();
 const results = { bareFirst: [], gameFirst: [], gameComplete: [], gameCosts: [], bareCosts: [], bytes: null };
 try {
@@ -58,16 +78,16 @@ try {
     // The bare page.
     let context = await chrome.browser.newContext(h.PHONE);
     let page = await context.newPage();
-    await page.goto(server.url + 'bare.html');
+    await page.goto(bareServer.url);
     const bare = await h.waitFor('the bare page', () => page.evaluate(() => window.bare.costs.length >= 60 && window.bare));
     results.bareFirst.push(bare.first);
     results.bareCosts.push(...bare.costs);
     await context.close();
 
     // The game.
-    context = await chrome.browser.newContext(h.PHONE);
+    context = await chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
     page = await context.newPage();
-    server.served.length = 0;
+    const served = await countBytes(context, page);
     await h.open(page, server.url);
     const t = await h.waitFor('the first complete frame', () => page.evaluate(() => {
       const t = window.vtTest.timings();
@@ -90,22 +110,24 @@ try {
     await new Promise((r) => setTimeout(r, 500));  // sounds and the worker's cache fill finish
     if (!results.bytes) {
       results.bytes = {};
-      for (const { path, bytes } of server.served) {
+      for (const { path, bytes } of served) {
         const k = kindOf(path);
         results.bytes[k] = (results.bytes[k] || 0) + bytes;
       }
-      results.requests = server.served.length;
+      results.requests = served.length;
     }
     await context.close();
   }
 } finally {
   await chrome.close();
   await server.close();
+  await bareServer.close();
+  rmSync(bareDir, { recursive: true, force: true });
 }
 
 const kb = (n) => (n / 1024).toFixed(1).padStart(8) + ' KB';
 const total = Object.values(results.bytes).reduce((a, b) => a + b, 0);
-console.log(`first visit, as served (gzip), ${results.requests} requests:`);
+console.log(`first visit, as received (brotli/gzip, headers included), ${results.requests} responses:`);
 for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'first picture', 'icons', 'sounds'])
   console.log(`  ${k.padEnd(14)}${kb(results.bytes[k] || 0)}`);
 console.log(`  ${'total'.padEnd(14)}${kb(total)}   (bar: ${(MAX_BYTES / 1e6).toFixed(1)} MB = ${kb(MAX_BYTES).trim()})`);

@@ -1,71 +1,48 @@
-// Helpers of the browser tests: a small static server for the page folder, Debian's chromium
+// Helpers of the browser tests: the game's server for the page folder, Debian's chromium
 // through playwright-core with every file it writes in a temporary folder, and the page's test
 // hook (window.vtTest.tree()) to find objects by name and press them with real input events.
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
 export const WWW = process.env.VT_WWW || join(ROOT, 'build-web', 'www');
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png', '.woff2': 'font/woff2', '.opus': 'audio/ogg', '.wav': 'audio/wav',
-  '.txt': 'text/plain; charset=utf-8',
-};
-const COMPRESSIBLE = new Set(['.html', '.js', '.wasm', '.json', '.webmanifest', '.txt', '.wav']);
-
-// Serves `dir` on 127.0.0.1 (a free port) as the game's server does: content types, gzip when
-// accepted, hashed files under a/ cached for ever, the rest revalidated. `offline.value = true`
-// makes every request fail, as a lost network would. `extra` maps paths to page texts served
-// beside the folder; `served` lists every answer's path and body bytes as sent.
-export function serve(dir = WWW, extra = {}) {
-  const root = resolve(dir);
-  const offline = { value: false };
-  const served = [];
-  const gz = new Map();  // compressed once per file, as a real server's cache would
-  const server = createServer((req, res) => {
-    if (offline.value) { req.socket.destroy(); return; }
-    let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (extra[path] !== undefined) {
-      const body = Buffer.from(extra[path]);
-      served.push({ path, bytes: body.length });
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-cache', 'content-length': body.length }).end(body);
-      return;
-    }
-    if (path.endsWith('/')) path += 'index.html';
-    const file = normalize(join(root, path));
-    if (!file.startsWith(root + sep)) { res.writeHead(403).end(); return; }
-    let body;
-    try {
-      if (!statSync(file).isFile()) throw new Error('not a file');
-      body = readFileSync(file);
-    } catch {
-      res.writeHead(404, { 'content-type': 'text/plain' }).end('not found');
-      return;
-    }
-    const ext = extname(file);
-    const headers = {
-      'content-type': TYPES[ext] || 'application/octet-stream',
-      'cache-control': path.startsWith('/a/') ? 'public, max-age=31536000, immutable' : 'no-cache',
+// Serves `dir` as the game's own server does: tazuline-db --www on 127.0.0.1 (a free port), with a
+// fresh database of its own (the desktop build's executable: $BUILD/app/tazuline-db, or
+// VT_TAZULINE_DB). `close()` stops it, as a lost network would for a page already loaded.
+export async function serve(dir = WWW) {
+  const exe = process.env.VT_TAZULINE_DB || join(ROOT, process.env.BUILD || 'build', 'app', 'tazuline-db', 'tazuline-db');
+  if (!existsSync(exe)) throw new Error(`no ${exe}: build the desktop version first (make build)`);
+  const data = mkdtempSync(join(process.env.VT_WEB_TMP || tmpdir(), 'vt-db-'));
+  const child = spawn(exe, ['--port', '0', '--data-dir', data, '--www', resolve(dir)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  const url = await new Promise((ok, bad) => {
+    const timer = setTimeout(() => bad(new Error('tazuline-db did not start: ' + log)), 15000);
+    const look = (chunk) => {
+      log += chunk;
+      const m = /listening on (http:\/\/[0-9.:]+)/.exec(log);
+      if (m) { clearTimeout(timer); ok(m[1] + '/'); }
     };
-    if (COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      if (!gz.has(file)) gz.set(file, gzipSync(body, { level: 9 }));
-      body = gz.get(file);
-      headers['content-encoding'] = 'gzip';
-      headers.vary = 'accept-encoding';
-    }
-    headers['content-length'] = body.length;
-    served.push({ path, bytes: body.length });
-    res.writeHead(200, headers).end(req.method === 'HEAD' ? undefined : body);
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    child.on('exit', (code) => { clearTimeout(timer); bad(new Error(`tazuline-db exited (${code}): ${log}`)); });
   });
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
-    ok({ url: `http://127.0.0.1:${server.address().port}/`, offline, served, close: () => new Promise((c) => server.close(c)) });
-  }));
+  let closed = false;
+  return {
+    url,
+    async close() {
+      if (closed) return;
+      closed = true;
+      const gone = new Promise((ok) => child.once('exit', ok));
+      child.kill('SIGTERM');
+      await Promise.race([gone, new Promise((ok) => setTimeout(ok, 5000))]);
+      if (child.exitCode === null) child.kill('SIGKILL');
+      rmSync(data, { recursive: true, force: true });
+    },
+  };
 }
 
 // Debian's chromium, headless; HOME, XDG folders and TMPDIR point at a temporary folder that is

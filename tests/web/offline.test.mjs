@@ -29,8 +29,9 @@ test('the second visit starts offline', async () => {
   ]));
   assert.ok(controlled, 'no service worker controls the page after the first visit');
 
-  server.offline.value = true;
-  await h.open(page, server.url);
+  const url = server.url;
+  await server.close();  // the network is gone
+  await h.open(page, url);
   const failed = () => page.logs.filter((l) => /cannot load|could not be downloaded|ERR_/.test(l));
   await h.settle(page);
   assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen offline');
@@ -40,5 +41,4 @@ test('the second visit starts offline', async () => {
   await h.settle(page);
   assert.deepEqual(failed(), []);
   await context.close();
-  server.offline.value = false;
 });
