@@ -49,7 +49,11 @@ EMSCRIPTEN_KEEPALIVE int vt_frame(double nowMs, int afterSleep) {
   g.services->BeforeFrame();
 #endif
   if (!g.world->Frame()) {
-    // Exit pressed: the page cannot close itself; it stops drawing and says so.
+    // Exit pressed: the page cannot close itself; the clients stop (what is pending is kept),
+    // and the page stops drawing and offers to play again.
+#ifdef VT_HAVE_WEB_SERVICES
+    if (g.services) g.services->Shutdown();
+#endif
     if (!g.backend->QuitRequested()) g.backend->Quit();
     return 1;
   }
