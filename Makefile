@@ -11,7 +11,7 @@ ARGS ?=
 WERROR ?=
 export JOBS BUILD
 
-.PHONY: setup build play test test-normal test-sanitize bench check-builds clean
+.PHONY: setup build play test test-normal test-sanitize test-web web bench check-builds clean
 
 setup:
 	@scripts/setup
@@ -34,8 +34,15 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-test test-normal test-sanitize: WERROR = ON
-test: test-normal test-sanitize
+# The browser build: its unit tests under Node and the page in Debian's chromium.
+test-web: setup
+	WERROR=$(WERROR) bash tests/web/run
+
+web: setup
+	bash scripts/web
+
+test test-normal test-sanitize test-web: WERROR = ON
+test: test-normal test-sanitize test-web
 
 bench: build
 	bash bench/run
@@ -44,4 +51,4 @@ check-builds:
 	scripts/check-builds
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-check-*
+	rm -rf $(BUILD) $(ASAN_BUILD) build-check-* build-web

@@ -197,6 +197,7 @@ struct Target {
   std::string token;
   std::string methodOverride;
   std::string callback;
+  std::string download;  // a file name: the read is offered as a download
   int64_t timeoutMs = -1;
   int64_t writeLimit = -1;
 };
@@ -301,6 +302,14 @@ bool ParseTarget(const HttpRequest& request, Target& out, std::string* error) {
         return fail("writeSizeLimit must be tiny, small, medium, large or unlimited");
     } else if (name == "x-http-method-override") {
       out.methodOverride = value;
+    } else if (name == "download") {
+      if (value.empty() || value.size() > 100 ||
+          value.find_first_of("\"\\/\r\n") != std::string::npos ||
+          value.find_first_not_of(
+              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._- ") !=
+              std::string::npos)
+        return fail("download must be a plain file name");
+      out.download = value;
     } else if (name == "callback") {
       if (!IsCallbackName(value)) return fail("callback must be a JavaScript function name");
       out.callback = value;
@@ -366,6 +375,9 @@ bool Server::Start(std::string* error) {
   http.maxBodyBytes = _Options.maxBodyBytes;
   http.maxConnections = _Options.maxConnections;
   http.threads = _Options.threads;
+  // A stream wakes at least every keep-alive period, so it never looks idle.
+  http.idleTimeoutSeconds =
+      std::max(60u, static_cast<unsigned>(_Options.keepAliveMs / 1000) * 2 + 1);
   if (!_Http.Start(
           http, [this](const HttpRequest& request) { return Handle(request); }, error)) {
     _Store.reset();
@@ -467,8 +479,8 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
       return Error(400, "X-HTTP-Method-Override must be GET, PUT, PATCH or DELETE");
     method = override;
   }
-  if (!target.callback.empty() && method != "GET")
-    return Error(400, "callback is supported for GET only");
+  if ((!target.callback.empty() || !target.download.empty()) && method != "GET")
+    return Error(400, "callback and download are supported for GET only");
 
   std::shared_ptr<const Rules> rules;
   {
@@ -535,6 +547,9 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
     }
     r = answer(result);
     if (wantTag) r.headers.emplace_back("ETag", tag);
+    if (!target.download.empty())
+      r.headers.emplace_back("Content-Disposition",
+                             "attachment; filename=\"" + target.download + "\"");
     return r;
   }
 
@@ -570,7 +585,7 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
       Path at = target.path.Concat(*rel);
       if (!rules->CanWrite(at)) return Error(401, "Permission denied");
       nodes += CountNodes(it.value());
-      if (target.writeLimit >= 0) nodes += CountNodes(store.Read(at));
+      if (target.writeLimit >= 0) store.Visit(at, [&](const Value& v) { nodes += CountNodes(v); });
     }
     if (tooBig(nodes)) return Error(400, TOO_BIG);
     if (!store.Patch(target.path, patch, &error)) return Error(500, error);
@@ -586,8 +601,11 @@ HttpResponse Server::HandleDatabase(const HttpRequest& request) {
     pushed = NextPushId(now);
     at = at.Child(pushed);
   }
-  if (target.writeLimit >= 0 && tooBig(CountNodes(stored) + CountNodes(store.Read(at))))
-    return Error(400, TOO_BIG);
+  if (target.writeLimit >= 0) {
+    int64_t nodes = CountNodes(stored);
+    store.Visit(at, [&](const Value& v) { nodes += CountNodes(v); });
+    if (tooBig(nodes)) return Error(400, TOO_BIG);
+  }
   if (!ifMatch.empty()) {
     TaggedValue current;
     switch (store.PutIfMatch(at, stored, ifMatch, current, &error)) {

@@ -196,7 +196,10 @@ std::string StaticFiles::Resolve(const std::string& requestPath) const {
     size_t slash = decoded.find('/', start);
     if (slash == std::string::npos) slash = decoded.size();
     std::string_view segment(decoded.data() + start, slash - start);
-    if (segment == ".." || segment == ".") return "";
+    // Hidden files (".git", ".env") are not part of a web build; ".well-known" is.
+    if (segment == ".." || segment == "." ||
+        (!segment.empty() && segment[0] == '.' && segment != ".well-known"))
+      return "";
     start = slash + 1;
   }
   if (decoded.back() == '/') decoded += "index.html";

@@ -4,8 +4,9 @@
 //
 //   tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE] [--auth-token-file FILE]
 //               [--www DIR] [--allow-origin ORIGIN]... [--max-body BYTES] [--keepalive-ms MS]
-//               [--threads N] [--max-connections N]
+//               [--threads N] [--max-connections N] [--settings FILE]
 //
+// The settings file (JSON) may list the allowed origins too: {"allow_origins": ["https://..."]}.
 // Port 0 picks a free port. The first line on stdout is "listening on http://ADDR:PORT".
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -28,7 +30,7 @@ int Usage(const std::string& problem) {
       "usage: tazuline-db --port N --data-dir DIR [--bind ADDR] [--rules FILE]\n"
       "                   [--auth-token-file FILE] [--www DIR] [--allow-origin ORIGIN]...\n"
       "                   [--max-body BYTES] [--keepalive-ms MS] [--threads N]\n"
-      "                   [--max-connections N]\n");
+      "                   [--max-connections N] [--settings FILE]\n");
   return 2;
 }
 
@@ -82,6 +84,21 @@ int main(int argc, char** argv) {
     } else if (arg == "--allow-origin") {
       if (!IsOrigin(value)) return Usage("--allow-origin takes scheme://host[:port] or *");
       options.allowedOrigins.push_back(value);
+    } else if (arg == "--settings") {
+      std::ifstream in(value);
+      if (!in) return Usage("cannot read the settings file " + value);
+      nlohmann::json settings = nlohmann::json::parse(in, nullptr, false);
+      if (!settings.is_object())
+        return Usage("the settings file " + value + " is not a JSON object");
+      if (settings.contains("allow_origins")) {
+        const nlohmann::json& origins = settings["allow_origins"];
+        if (!origins.is_array()) return Usage(value + ": allow_origins must be a list of origins");
+        for (const nlohmann::json& origin : origins) {
+          if (!origin.is_string() || !IsOrigin(origin.get<std::string>()))
+            return Usage(value + ": allow_origins lists something not scheme://host[:port] or *");
+          options.allowedOrigins.push_back(origin.get<std::string>());
+        }
+      }
     } else if (arg == "--threads") {
       if (!ParseNumber(value, 1, 64, n)) return Usage("--threads takes 1 to 64");
       options.threads = static_cast<unsigned>(n);

@@ -8,6 +8,7 @@
 // and checks the bars: the 100,000-entry ordered read's median under 250 ms, every fan-out of
 // 1,000 listeners delivered to all of them, its median under 250 ms.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -120,9 +121,19 @@ std::string Node(int entries) {
 struct FanOut {
   Stats first, last;
   int delivered = 0, rounds = 0;
+  int serverThreads = 0;  // while every stream was open
 };
 
-FanOut MeasureFanOut(int port, int writer, int listeners, int rounds) {
+int ThreadsOf(int pid) {
+  int n = 0;
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
+  closedir(dir);
+  return n;
+}
+
+FanOut MeasureFanOut(int port, int pid, int writer, int listeners, int rounds) {
   FanOut out;
   std::vector<int> fds;
   int ep = ::epoll_create1(EPOLL_CLOEXEC);
@@ -170,6 +181,7 @@ FanOut MeasureFanOut(int port, int writer, int listeners, int rounds) {
   };
   Request(writer, "PUT", "/fan.json", "0");
   waitAll("event: put", Clock::now(), nullptr, nullptr);
+  out.serverThreads = ThreadsOf(pid);
   std::vector<double> firsts, lasts;
   for (int round = 1; round <= rounds; ++round) {
     auto start = Clock::now();
@@ -237,9 +249,11 @@ int main() {
     if (entries == 100000) ok = ok && ordered.median > 0 && ordered.median < 250;
   }
   for (int listeners : {10, 100, 1000}) {
-    FanOut f = MeasureFanOut(server.Port(), fd, listeners, 30);
-    std::printf("  %4d listeners: first has it      median %8.3f ms  p90 %8.3f ms\n", listeners,
-                f.first.median, f.first.p90);
+    FanOut f = MeasureFanOut(server.Port(), server.Pid(), fd, listeners, 30);
+    std::printf(
+        "  %4d listeners: first has it      median %8.3f ms  p90 %8.3f ms  (server "
+        "threads: %d)\n",
+        listeners, f.first.median, f.first.p90, f.serverThreads);
     std::printf(
         "  %4d listeners: all have it       median %8.3f ms  p90 %8.3f ms  (%.0fx "
         "baseline; %d of %d rounds reached all)\n",

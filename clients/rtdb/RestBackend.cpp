@@ -519,10 +519,12 @@ class RestBackend : public Backend, public ConditionalStore {
                      : "the server answered " + std::to_string(r.status) + ": " + ServerReason(r);
       const bool changed = ReloadToken(s->token);
       if (s->refused && !changed) {
-        fatal =
-            DatabaseError{ErrorCode::PermissionDenied,
-                          Scrub(where + " ended: the database refused the access token again (" +
-                                reason + "); check database_token")};
+        // Short: the game shows it in a pop-up.
+        const std::string shortReason =
+            s->revoked ? "revoked" : std::to_string(r.status) + ": " + ServerReason(r);
+        fatal = DatabaseError{ErrorCode::PermissionDenied,
+                              Scrub("rtdb: " + s->where + ": the access token was refused again (" +
+                                    shortReason + ")")};
       } else {
         s->refused = true;
         eng::Log::Info(Scrub(where + ": the database refused the access token (" + reason +

@@ -35,8 +35,16 @@ constexpr float FLY_DELAY = 0.1f, FLY_SECONDS = 0.5f;
 constexpr float PULSE_SECONDS = 0.3f, PULSE_GROW = 0.16f;
 constexpr float SHAKE_SECONDS = 0.4f, SHAKE_AMPLITUDE = 16, SHAKE_TURNS = 3;
 constexpr float PRICE_TAG_DIM = 0.35f;
-// The kana of the word card: as large as fits its line.
+// The kana of the word card: as large as fits its line. The romaji and the meaning keep their
+// size up to CARD_LINE_LETTERS letters and shrink beyond (the longest today have 19).
 constexpr float CARD_KANA_SIZE = 72, CARD_KANA_LINE = 320;
+constexpr float CARD_LINE_SIZE = 36, CARD_LINE_LETTERS = 16;
+
+float LineSize(const std::string& utf8) {
+  const float letters = static_cast<float>(eng::ToUtf16(utf8).size());
+  return letters > CARD_LINE_LETTERS ? CARD_LINE_SIZE * CARD_LINE_LETTERS / letters
+                                     : CARD_LINE_SIZE;
+}
 
 bool Thai() {
   return eng::World::Current().Prefs().GetInt(Const::KEY_LANGUAGE) != LanguageOptions::EN;
@@ -76,11 +84,15 @@ void UIGameScene::SetWordCard() {
     const float letters = static_cast<float>(std::max<size_t>(answer.size(), 1));
     _TxtWordKana->fontSize = std::min(CARD_KANA_SIZE, CARD_KANA_LINE / letters);
   }
-  if (_TxtWordRomaji) _TxtWordRomaji->text = Romaji(answer);
+  if (_TxtWordRomaji) {
+    _TxtWordRomaji->text = Romaji(answer);
+    _TxtWordRomaji->fontSize = LineSize(_TxtWordRomaji->text);
+  }
   if (_TxtWordMeaning) {
     Game::instance()->_DBLanguage.SetFont(_TxtWordMeaning.Get());
     _TxtWordMeaning->lineSpacing = 1.0f;  // one line
     _TxtWordMeaning->text = Meaning(_Index);
+    _TxtWordMeaning->fontSize = LineSize(_TxtWordMeaning->text);
   }
 }
 

@@ -166,7 +166,7 @@ void RegisterGameScreen() {
     auto* txtWordMeaning =
         style::Text(wordCard, "TxtWordMeaning", "", 36, style::TEXT, {92, 70}, {340, 56});
     txtWordMeaning->wrap = false;
-    constexpr float HEAD_Y = -108, ART_Y = 28, COINS_Y = 124, MAIN_Y = 232, NEXT_Y = 352;
+    constexpr float HEAD_Y = -108, ART_Y = 40, COINS_Y = 132, MAIN_Y = 236, NEXT_Y = 354;
     const Vec2 HEAD_BOX{540, 170}, MAIN_BTN{420, 100}, NEXT_BTN{420, 88};
     auto heading = [](Object* parent, const std::string& name, Vec2 pos, Vec2 box) {
       auto* label = style::Text(parent, name, "", 42, style::PRIMARY, pos, box);

@@ -257,7 +257,7 @@ TEST_F(FirebaseHosted, ARefusedTokenEndsTheBoardWithOneErrorAndNoReconnectLoop) 
   ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
   game_->RunFor(1500ms);  // a loop would keep refusing meanwhile
   const std::string message = *game_->PopUpText();
-  EXPECT_NE(message.find("refused the access token again"), std::string::npos) << message;
+  EXPECT_NE(message.find("access token was refused again"), std::string::npos) << message;
   EXPECT_EQ(Lines(eng::LogLevel::Error, "/leaderboard"), 1u);
   EXPECT_EQ(Lines(eng::LogLevel::Info, "/leaderboard: the database refused"), 1u);
   EXPECT_EQ(Lines(eng::LogLevel::Error, "dropped"), 0u);

@@ -1,6 +1,7 @@
 // The REST client against a small scripted server on loopback: garbage on the stream, truncated,
-// huge and stalled answers, error statuses, a redirected stream, auth_revoked and cancel. Each
-// must end in an error status or a reconnect, never a crash or a hang.
+// huge and stalled answers, error statuses, a redirected stream, auth_revoked and cancel (each
+// must end in an error status or a reconnect, never a crash or a hang); the reconnect back-off;
+// the token parameter, the ns parameter and a refused token read again.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,6 +1,7 @@
 // The REST client against tazuline-db started on a free loopback port: listeners, ETag
 // transactions, racing AddScore-like submissions, a server killed and restarted, bad requests,
-// the rules file and the access token.
+// rules lacking an index, the access token (required, revoked mid-stream), and writes whose
+// answers a proxy cut.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -340,7 +341,7 @@ TEST_F(RtdbRest, ATokenRevokedMidStreamIsReadAgainAndADeadOneEndsTheListenerOnce
   for (const auto& e : events) errors += e.Error() != nullptr;
   EXPECT_EQ(errors, 1u);
   EXPECT_EQ(events.back().Error()->code, ErrorCode::PermissionDenied);
-  EXPECT_NE(events.back().Error()->message.find("refused the access token again"),
+  EXPECT_NE(events.back().Error()->message.find("access token was refused again"),
             std::string::npos)
       << events.back().Error()->message;
   EXPECT_EQ(refusals(), 2u);  // one line per revocation; the end is the listener's to say

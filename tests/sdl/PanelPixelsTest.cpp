@@ -1,11 +1,13 @@
 // The game's own screens and panels drawn by the desktop backend (dummy video driver, software
-// renderer, the generated assets): a long online leaderboard stays inside its sheet, and a window
-// shaped unlike the canvas shows the game's letterbox colour around it.
+// renderer, the generated assets): a long online leaderboard stays inside its sheet, a window
+// shaped unlike the canvas shows the game's letterbox colour around it, and a solved row is held
+// in green before the end panel's word card, whose longest texts stay on the card.
 #include <SDL.h>
 
 #include <cstdlib>
 
 #include "engine/World.h"
+#include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -40,6 +42,7 @@ class PanelPixelsTest : public ::testing::Test {
   }
   void Open(int w, int h) {
     world_.reset();
+    backend_.reset();  // before the next one opens: closing a backend shuts SDL's parts down
     backend_ = std::make_unique<eng::SdlBackend>(assets_, eng::SdlOptions{w, h, true});
     ASSERT_TRUE(backend_->Ok());
     world_ = std::make_unique<eng::World>(*backend_, prefs_);
@@ -105,6 +108,60 @@ TEST_F(PanelPixelsTest, AWideWindowShowsTheLetterboxColourBesideTheCanvas) {
   for (auto [x, y] : {std::pair{4, 4}, std::pair{4, 996}, std::pair{1195, 500}})
     EXPECT_TRUE(Near(shot.At(x, y), c(bar.r), c(bar.g), c(bar.b), 2))
         << "at " << x << "," << y << ": " << Str(shot.At(x, y));
+}
+
+TEST_F(PanelPixelsTest, ASolvedRowIsHeldInGreenThenTheWordCardKeepsItsTextsOnTheCard) {
+  struct Case {
+    int32_t index;
+    int32_t language;
+  } cases[] = {{106, 0}, {123, 0}, {47, 1}};  // the longest meaning, kana and romaji, Thai
+  for (const Case& c : cases) {
+    SCOPED_TRACE("word " + std::to_string(c.index) + " language " + std::to_string(c.language));
+    Open(720, 1280);  // scale 1: canvas units are pixels
+    prefs_.SetInt(Const::KEY_QUIZ_INDEX, c.index);
+    prefs_.SetInt(Const::KEY_COIN_AMOUNT, 100);
+    prefs_.SetInt(Const::KEY_ALREADY_SHARE, 1);
+    prefs_.SetInt(Const::KEY_LANGUAGE, c.language);
+    world_->LoadScreen(Const::SCENE_GAME);
+    world_->Frame();
+    UIGameScene* scene = UIGameScene::Current();
+    ASSERT_NE(scene, nullptr);
+    scene->OnClickLightBulb();
+    // Frames take real time here: run until the first slot has popped, well inside the hold.
+    const float won = world_->Time();
+    while (world_->Time() < won + 0.3f) world_->Frame();
+    ASSERT_TRUE(scene->Holding());
+    {
+      Shot held(*backend_, shots_ / "held.png");
+      const eng::Rect slot = scene->_Blocks->Child(0)->CanvasRect();
+      const SDL_Color well =
+          held.At(static_cast<int>(slot.x + 10), static_cast<int>(slot.y + slot.h / 2));
+      EXPECT_TRUE(well.g > well.r + 80 && well.g > well.b + 50)
+          << "the solved slot is not green: " << Str(well);
+    }
+    Settle();
+    ASSERT_TRUE(scene->_GameEnd->ShownSelf());
+    const eng::Rect card = world_->Find("GameEnd")->FindDescendant("Card")->CanvasRect();
+    const eng::Rect word = world_->Find("WordCard")->CanvasRect();
+    Shot shot(*backend_, shots_ / "card.png");
+    // Between the word card's sides and the panel's edges the card is plain: no text ran over.
+    int ink = 0;
+    for (int y = static_cast<int>(word.y); y < static_cast<int>(word.y + word.h); ++y) {
+      for (int x = static_cast<int>(card.x) + 4; x < static_cast<int>(word.x) - 1; ++x)
+        if (shot.At(x, y).g < 160) ++ink;
+      for (int x = static_cast<int>(word.x + word.w) + 1; x < static_cast<int>(card.x + card.w) - 4;
+           ++x)
+        if (shot.At(x, y).g < 160) ++ink;
+    }
+    EXPECT_EQ(ink, 0) << "word card text drawn past the card";
+    // And the card does show its texts: dark ink in its text column.
+    int text = 0;
+    for (int y = static_cast<int>(word.y); y < static_cast<int>(word.y + word.h); ++y)
+      for (int x = static_cast<int>(word.x + word.w * 0.4f); x < static_cast<int>(word.x + word.w);
+           ++x)
+        if (shot.At(x, y).g < 100) ++text;
+    EXPECT_GT(text, 500);
+  }
 }
 
 }  // namespace

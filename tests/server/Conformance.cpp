@@ -344,6 +344,35 @@ std::vector<Row> Table() {
   }
   add(Refused("an unknown writeSizeLimit", "PUT", "/{p}/small.json?writeSizeLimit=huge", "1"));
 
+  {
+    Row r;
+    r.name = "callback= wraps a read for JSONP";
+    r.method = "GET";
+    r.target = "/{p}/users/alan/name.json?callback=got";
+    r.own = true;  // the wrapping around the call is this server's
+    r.check = [](const Reply& reply, Vars&) -> std::string {
+      return reply.body.find("got(\"Alan\")") == std::string::npos ? "not a call of got(\"Alan\")"
+                                                                   : "";
+    };
+    add(r);
+  }
+  {
+    Row r = Equal("download= offers the read as a file", "GET",
+                  "/{p}/users/alan/name.json?download=name.json", "", 200, R"("Alan")");
+    r.check = [](const Reply& reply, Vars&) -> std::string {
+      auto it = reply.headers.find("content-disposition");
+      return it == reply.headers.end() || it->second.find("attachment") == std::string::npos ||
+                     it->second.find("name.json") == std::string::npos
+                 ? "no Content-Disposition: attachment naming the file"
+                 : "";
+    };
+    add(r);
+  }
+  add(Equal("ns= (a local tool's namespace) is accepted", "GET",
+            "/{p}/users/alan/name.json?ns=game", "", 200, R"("Alan")"));
+  add(Refused("a callback that is not a function name", "GET", "/{p}/users.json?callback=alert(1)",
+              ""));
+
   // Conditional requests.
   {
     Row r = Equal("X-Firebase-ETag: true gives the ETag", "GET", "/{p}/users/alan/name.json", "",

@@ -64,6 +64,8 @@ class StaticFilesTest : public ::testing::Test {
     Put("pre.js.br", "precompressed brotli bytes");
     Put("pre.js.gz", "precompressed gzip bytes");
     Put("settings.json", R"({"database_url":""})");
+    Put(".hidden", "hidden");
+    Put("sub/.hidden", "hidden");
     Put("../secret.txt", "outside");
     std::filesystem::create_symlink(_Dir.Path() + "/secret.txt", _Www + "/out");
     std::filesystem::create_symlink(_Www + "/index.html", _Www + "/inside");
@@ -190,9 +192,10 @@ TEST_F(StaticFilesTest, ETagsAnswer304UntilTheFileChanges) {
 }
 
 TEST_F(StaticFilesTest, NothingOutsideTheFolderIsReachable) {
-  for (const char* path : {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/%2E%2E/%2E%2E/secret.txt",
-                           "/sub/../../secret.txt", "/index.html%00.png", "/out", "/./index.html",
-                           "/sub\\..\\..\\secret.txt", "relative.html", "/%zz"}) {
+  for (const char* path :
+       {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/%2E%2E/%2E%2E/secret.txt",
+        "/sub/../../secret.txt", "/index.html%00.png", "/out", "/./index.html",
+        "/sub\\..\\..\\secret.txt", "relative.html", "/%zz", "/.hidden", "/sub/.hidden"}) {
     HttpResponse r = Get(path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.body.find("outside"), std::string::npos) << path;
@@ -207,8 +210,12 @@ TEST(ServerWww, FilesAndTheDatabaseShareTheOriginAndCorsIsForListedOriginsOnly) 
   std::ofstream(www + "/index.html") << "<!doctype html>";
   std::ofstream(www + "/settings.json") << R"({"database_url":""})";
   test::ServerProcess server;
-  ASSERT_TRUE(server.Start({"--port", "0", "--data-dir", dir.Path() + "/db", "--www", www,
-                            "--allow-origin", "https://play.example.com"}));
+  // One origin from the flag, one from the settings file.
+  std::ofstream(dir.Path() + "/settings.json")
+      << R"({"allow_origins": ["https://other.example.com"]})";
+  ASSERT_TRUE(
+      server.Start({"--port", "0", "--data-dir", dir.Path() + "/db", "--www", www, "--allow-origin",
+                    "https://play.example.com", "--settings", dir.Path() + "/settings.json"}));
   conformance::Client c(server.Url(), "");
   EXPECT_EQ(c.Send("GET", "/").body, "<!doctype html>");
   EXPECT_EQ(c.Send("GET", "/settings.json").body, R"({"database_url":""})");
@@ -229,6 +236,10 @@ TEST(ServerWww, FilesAndTheDatabaseShareTheOriginAndCorsIsForListedOriginsOnly) 
   EXPECT_EQ(read.headers["access-control-allow-origin"], "https://play.example.com");
   EXPECT_EQ(read.headers["vary"], "Origin");
 
+  EXPECT_EQ(c.Send("OPTIONS", "/leaderboard.json",
+                   {"Origin: https://other.example.com", "Access-Control-Request-Method: GET"})
+                .status,
+            204);
   const std::string other = "Origin: https://elsewhere.example.com";
   EXPECT_EQ(
       c.Send("OPTIONS", "/leaderboard.json", {other, "Access-Control-Request-Method: PUT"}).status,

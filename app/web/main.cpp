@@ -1,0 +1,99 @@
+// The game in the browser: the page (web/app.js) fetches the wasm and the fonts, then starts this
+// module; main sets the World up and hands the frames to the page's loop, which calls vt_frame.
+// main returns at once and the module stays alive (the browser build has no exit).
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Templates.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "engine/backend/web/LocalStoragePrefs.h"
+#include "engine/backend/web/WebBackend.h"
+#include "game/screens/UICredits.h"
+#include "game/state/Const.h"
+#include "game/templates/Templates.h"
+#ifdef VT_HAVE_WEB_SERVICES
+#include "app/web/WebServices.h"
+#endif
+#include "app/web/TestTree.h"
+
+namespace {
+
+struct Game {
+  std::unique_ptr<eng::WebBackend> backend;
+  std::unique_ptr<eng::IPrefs> prefs;
+#ifdef VT_HAVE_WEB_SERVICES
+  std::unique_ptr<WebServices> services;
+#endif
+  std::unique_ptr<eng::World> world;
+  std::string tree;
+};
+
+Game* g_game = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+// One frame of the page's loop; true when it drew nothing new, so the loop may sleep.
+EMSCRIPTEN_KEEPALIVE int vt_frame(double nowMs, int afterSleep) {
+  if (!g_game || !g_game->world) return 1;
+  Game& g = *g_game;
+  g.backend->BeginFrame(nowMs, afterSleep != 0);
+#ifdef VT_HAVE_WEB_SERVICES
+  g.services->BeforeFrame();
+#endif
+  if (!g.world->Frame()) {
+    // Exit pressed: the page cannot close itself; it stops drawing and says so.
+    if (!g.backend->QuitRequested()) g.backend->Quit();
+    return 1;
+  }
+  return g.backend->Idle() ? 1 : 0;
+}
+
+// The page is going away or to the background (pagehide, visibilitychange): keep what is pending.
+EMSCRIPTEN_KEEPALIVE void vt_flush() {
+#ifdef VT_HAVE_WEB_SERVICES
+  if (g_game && g_game->services) g_game->services->Flush();
+#endif
+}
+
+// The object tree as JSON for browser tests (see app/web/TestTree.h).
+EMSCRIPTEN_KEEPALIVE const char* vt_test_tree() {
+  if (!g_game || !g_game->world) return "[]";
+  g_game->tree = TestTreeJson(*g_game->world);
+  return g_game->tree.c_str();
+}
+}
+
+int main() {
+  g_game = new Game();  // lives as long as the page
+  Game& g = *g_game;
+  eng::WebPage::Init();
+  g.backend = std::make_unique<eng::WebBackend>(
+      eng::WebAssetManifest::Parse(eng::WebPage::Text(eng::WebPage::Which::Manifest)));
+  g.prefs = eng::OpenLocalStoragePrefs("tazuline:");
+#ifdef VT_HAVE_WEB_SERVICES
+  g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);
+#endif
+#if defined(VT_HAVE_WEB_SERVICES) && defined(VT_HAVE_WEB_DATABASE)
+  if (g.services->GetSettings().reachability == ReachabilityMode::None)
+    g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
+#else
+  // The database client runs in a page only on the main loop: until it does, play offline.
+  g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
+  eng::Log::Info("[web] the online leaderboard is off in this build");
+#endif
+  UICredits::SetCreditsText(eng::WebPage::Text(eng::WebPage::Which::Credits));
+  g.world = std::make_unique<eng::World>(*g.backend, *g.prefs);
+  RegisterAllTemplates();
+  g.world->LoadScreen(eng::Templates::FindScreen(Const::SCENE_HOME) ? Const::SCENE_HOME
+                                                                    : Const::SCENE_GAME);
+  eng::WebPage::StartLoop();
+  return 0;
+}

@@ -1,0 +1,152 @@
+// The browser build's benchmark (bench/web/run): a phone-sized first visit in fresh browser
+// contexts (empty caches), beside a bare page that draws one canvas rectangle, in the same run.
+//
+// - bytes: every answer the page received during a first visit, as they came over the network
+//   (brotli or gzip, headers included; the page's own requests, as Chromium reports their
+//   encoded length), by kind: home screen up, then Play and the first round's picture on screen
+//   (sounds start downloading with that first press, since browsers allow sound only then). The
+//   game's context runs without the service worker, so that every fetch is the page's own and
+//   counted; its cache fill would find every file in the HTTP cache (all were just fetched, and
+//   hashed files are immutable), so it adds nothing.
+// Both pages are served by tazuline-db --www, the game's own server.
+// - navigation to the first frame and to the first complete frame (every picture in it drawn)
+// - a frame's cost (the World frame and its drawing) while the settings panel opens
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import * as h from '../../tests/web/harness.mjs';
+
+const RUNS = Math.max(1, Number(process.argv[2]) || 7);
+const MAX_BYTES = 1.5e6;
+const MAX_RATIO = 1.5;
+
+const BARE = `<!doctype html><html><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<style>html,body{margin:0;height:100%;background:#000}canvas{display:block;width:100%;height:100%}</style>
+</head><body><canvas id="c"></canvas><script>
+var c = document.getElementById('c'), d = devicePixelRatio || 1;
+c.width = Math.round(innerWidth * d); c.height = Math.round(innerHeight * d);
+var g = c.getContext('2d', { alpha: false }), n = 0;
+window.bare = { first: 0, costs: [] };
+requestAnimationFrame(function frame() {
+  var t0 = performance.now();
+  g.fillStyle = '#000'; g.fillRect(0, 0, c.width, c.height);
+  g.fillStyle = '#FF8A3D'; g.fillRect(40 + (n++ % 200), 40, 200, 120);
+  var t1 = performance.now();
+  if (!bare.first) bare.first = t1; else bare.costs.push(t1 - t0);
+  if (bare.costs.length < 60) requestAnimationFrame(frame);
+});
+</script></body></html>`;
+
+function kindOf(path) {
+  if (/\/a\/tazuline\.[0-9a-f]+\.wasm$/.test(path)) return 'wasm';
+  if (/\/a\/tazuline\.[0-9a-f]+\.js$/.test(path)) return 'js';
+  if (/\.woff2$/.test(path)) return 'fonts';
+  if (/\/a\/Quizs-/.test(path)) return 'first picture';
+  if (/\/a\/UI-/.test(path)) return 'home pictures';
+  if (/\/a\/icon-/.test(path)) return 'icons';
+  if (/\/a\/Sounds-/.test(path)) return 'sounds';
+  return 'page';  // index.html with its loader, settings.json, the manifest, the service worker
+}
+
+// The encoded bytes of every response the page receives, by URL path.
+async function countBytes(context, page) {
+  const cdp = await context.newCDPSession(page);
+  const urls = new Map(), got = [];
+  cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, new URL(e.response.url).pathname));
+  cdp.on('Network.loadingFinished', (e) => got.push({ path: urls.get(e.requestId) || '?', bytes: e.encodedDataLength }));
+  await cdp.send('Network.enable');
+  return got;
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN;
+};
+const pct = (xs, q) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN;
+};
+
+const bareDir = mkdtempSync(join(process.env.VT_WEB_TMP || '/tmp', 'vt-bare-'));
+writeFileSync(join(bareDir, 'index.html'), BARE);
+const server = await h.serve(h.WWW);
+const bareServer = await h.serve(bareDir);
+const chrome = await h.launch();
+const results = { bareFirst: [], gameFirst: [], gameComplete: [], gameCosts: [], bareCosts: [], bytes: null };
+try {
+  for (let run = 0; run < RUNS; ++run) {
+    // The bare page.
+    let context = await chrome.browser.newContext(h.PHONE);
+    let page = await context.newPage();
+    await page.goto(bareServer.url);
+    const bare = await h.waitFor('the bare page', () => page.evaluate(() => window.bare.costs.length >= 60 && window.bare));
+    results.bareFirst.push(bare.first);
+    results.bareCosts.push(...bare.costs);
+    await context.close();
+
+    // The game.
+    context = await chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+    page = await context.newPage();
+    const served = await countBytes(context, page);
+    await h.open(page, server.url);
+    const t = await h.waitFor('the first complete frame', () => page.evaluate(() => {
+      const t = window.vtTest.timings();
+      return t.firstComplete > 0 && t;
+    }));
+    results.gameFirst.push(t.firstFrame);
+    results.gameComplete.push(t.firstComplete);
+    await h.settle(page);
+
+    await page.evaluate(() => window.vtTest.recordCosts(true));
+    await h.press(page, 'BtnSettings', { touch: true });
+    await h.settle(page);
+    results.gameCosts.push(...(await page.evaluate(() => window.vtTest.recordCosts(false))));
+    await h.press(page, 'BtnClose', { touch: true });
+    await h.waitFor('the panel to close', async () => !h.find(await h.tree(page), 'BtnClose'));
+
+    await h.press(page, 'BtnPlay', { touch: true });
+    await h.quizPicture(page);
+    await h.settle(page);
+    await new Promise((r) => setTimeout(r, 500));  // sounds and the worker's cache fill finish
+    if (!results.bytes) {
+      results.bytes = {};
+      for (const { path, bytes } of served) {
+        const k = kindOf(path);
+        results.bytes[k] = (results.bytes[k] || 0) + bytes;
+      }
+      results.requests = served.length;
+    }
+    await context.close();
+  }
+} finally {
+  await chrome.close();
+  await server.close();
+  await bareServer.close();
+  rmSync(bareDir, { recursive: true, force: true });
+}
+
+const kb = (n) => (n / 1024).toFixed(1).padStart(8) + ' KB';
+const total = Object.values(results.bytes).reduce((a, b) => a + b, 0);
+console.log(`first visit, as received (brotli/gzip, headers included), ${results.requests} responses:`);
+for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'first picture', 'icons', 'sounds'])
+  console.log(`  ${k.padEnd(14)}${kb(results.bytes[k] || 0)}`);
+console.log(`  ${'total'.padEnd(14)}${kb(total)}   (bar: ${(MAX_BYTES / 1e6).toFixed(1)} MB = ${kb(MAX_BYTES).trim()})`);
+const bareFirst = median(results.bareFirst), complete = median(results.gameComplete);
+console.log(`navigation to first frame, median of ${RUNS} (headless chromium, 360x640 @2x):`);
+console.log(`  bare page (one rectangle)   ${bareFirst.toFixed(1).padStart(7)} ms`);
+console.log(`  game, first frame           ${median(results.gameFirst).toFixed(1).padStart(7)} ms`);
+console.log(`  game, first complete frame  ${complete.toFixed(1).padStart(7)} ms   (${(complete / bareFirst).toFixed(2)}x the bare page; bar ${MAX_RATIO}x)`);
+console.log(`frame cost while the settings panel opens (${results.gameCosts.length} frames):`);
+console.log(`  game  p50 ${median(results.gameCosts).toFixed(3)} ms  p95 ${pct(results.gameCosts, 0.95).toFixed(3)} ms  max ${Math.max(...results.gameCosts).toFixed(3)} ms`);
+console.log(`  bare  p50 ${median(results.bareCosts).toFixed(3)} ms  p95 ${pct(results.bareCosts, 0.95).toFixed(3)} ms  (one moving rectangle)`);
+
+let failed = false;
+if (total > MAX_BYTES) {
+  console.log(`FAIL: a first visit downloads ${(total / 1e6).toFixed(2)} MB, more than ${MAX_BYTES / 1e6} MB`);
+  failed = true;
+}
+if (complete > MAX_RATIO * bareFirst) {
+  console.log(`FAIL: the first complete frame comes ${(complete / bareFirst).toFixed(2)}x as late as the bare page's first frame (bar ${MAX_RATIO}x)`);
+  failed = true;
+}
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,282 @@
+#include "engine/backend/web/WebBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/backend/sdl/TextRuns.h"
+
+// The page's side of the backend: engine/backend/web/web_backend.js (linked as --js-library).
+extern "C" {
+int vt_js_begin_frame();
+void vt_js_end_frame();
+void vt_js_rect(float x, float y, float w, float h, float radius, float r, float g, float b,
+                float a);
+void vt_js_image(const char* path, float x, float y, float w, float h, int preserveAspect, float r,
+                 float g, float b, float a);
+void vt_js_text(const char* lines, const char* font, float size, float lineSpacing, float linePitch,
+                int bold, int hAlign, int vAlign, float x, float y, float w, float h, float r,
+                float g, float b, float a);
+void vt_js_backdrop(float r, float g, float b, float a);
+void vt_js_push_clip(float x, float y, float w, float h);
+void vt_js_pop_clip();
+double vt_js_measure(const char* text, const char* font, float size, int bold);
+int vt_js_poll_event(double* out, char* text, int textCap);
+void vt_js_init();
+void vt_js_start_loop();
+char* vt_js_page_text(int which);
+int vt_js_open_url(const char* url);
+int vt_js_share(const char* text);
+void vt_js_quit();
+int vt_js_online();
+void vt_js_audio_want(const char* path);
+int vt_js_audio_play(const char* path, float volume, int loop, float length);
+void vt_js_audio_volume(int voice, float volume);
+void vt_js_audio_stop(int voice);
+int vt_js_audio_playing(int voice);
+}
+
+namespace eng {
+
+// --- Manifest and keys ---------------------------------------------------------------------------
+
+WebAssetManifest WebAssetManifest::Parse(std::string_view text) {
+  WebAssetManifest m;
+  size_t lineNo = 0;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++lineNo;
+    if (line.empty()) continue;
+    const size_t tab = line.find('\t', 2);
+    const bool tagged = line.size() > 2 && line[1] == '\t';
+    const std::string path(line.substr(2, tab == std::string_view::npos ? line.npos : tab - 2));
+    if (tagged && line[0] == 'P' && !path.empty()) {
+      m.pictures.insert(path);
+    } else if (tagged && line[0] == 'F' && !path.empty()) {
+      m.fonts.insert(path);
+    } else if (tagged && line[0] == 'S' && !path.empty() && tab != std::string_view::npos) {
+      const std::string length(line.substr(tab + 1));
+      char* rest = nullptr;
+      const float seconds = std::strtof(length.c_str(), &rest);
+      if (rest == length.c_str() || *rest != '\0' || !(seconds > 0) || !std::isfinite(seconds)) {
+        Log::Error("[web] the asset list gives the sound '" + path + "' no usable length ('" +
+                   length + "'); left out");
+        continue;
+      }
+      m.clipLengths[path] = seconds;
+    } else {
+      Log::Error("[web] the asset list's line " + std::to_string(lineNo) +
+                 " is not understood; skipped");
+    }
+  }
+  if (m.pictures.empty() && m.fonts.empty() && m.clipLengths.empty())
+    Log::Error("[web] the page lists no pictures, fonts or sounds");
+  return m;
+}
+
+Key KeyFromDom(std::string_view key) {
+  if (key.size() == 1) {
+    char c = key[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return LetterKey(c);
+    if (c == ' ') return Key::Space;
+    return Key::Count;
+  }
+  if (key == "Escape" || key == "Esc") return Key::Escape;
+  if (key == "Enter") return Key::Return;
+  if (key == "Spacebar") return Key::Space;
+  return Key::Count;
+}
+
+// --- Audio ---------------------------------------------------------------------------------------
+
+std::shared_ptr<AudioClip> WebAudio::LoadClip(const std::string& path) {
+  if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+  auto len = manifest_.clipLengths.find(path);
+  if (len == manifest_.clipLengths.end()) {
+    Log::Error("[audio] no sound at '" + path + "'");
+    return nullptr;
+  }
+  auto clip = std::make_shared<AudioClip>();
+  clip->path = path;
+  clip->length = len->second;
+  // The page fetches and decodes it once sound is allowed (after the first press).
+  vt_js_audio_want(path.c_str());
+  clips_[path] = clip;
+  return clip;
+}
+
+int WebAudio::Play(const AudioClip& clip, float volume, bool loop) {
+  return vt_js_audio_play(clip.path.c_str(), std::clamp(volume, 0.0f, 1.0f), loop ? 1 : 0,
+                          clip.length);
+}
+void WebAudio::SetVolume(int voice, float volume) {
+  if (voice > 0) vt_js_audio_volume(voice, std::clamp(volume, 0.0f, 1.0f));
+}
+void WebAudio::Stop(int voice) {
+  if (voice > 0) vt_js_audio_stop(voice);
+}
+bool WebAudio::IsPlaying(int voice) { return voice > 0 && vt_js_audio_playing(voice) != 0; }
+
+// --- Frames --------------------------------------------------------------------------------------
+
+WebBackend::WebBackend(WebAssetManifest manifest)
+    : manifest_(std::move(manifest)), audio_(manifest_) {}
+
+void WebBackend::BeginFrame(double nowMs, bool afterSleep) {
+  nowMs_ = nowMs;
+  afterSleep_ = afterSleep;
+}
+
+float WebBackend::FrameDelta() {
+  float delta = lastMs_ < 0 ? 1.0f / 60.0f : static_cast<float>((nowMs_ - lastMs_) / 1000.0);
+  // Nothing moved while the loop slept, so the frame after a sleep is one ordinary step: an
+  // animation a press starts now begins at its start.
+  if (afterSleep_) delta = std::min(delta, 1.0f / 60.0f);
+  lastMs_ = nowMs_;
+  return std::clamp(delta, 0.0f, MAX_FRAME_DELTA);
+}
+
+bool WebBackend::PumpEvents(World& world) {
+  double ev[4];
+  char key[32];
+  for (int kind; (kind = vt_js_poll_event(ev, key, sizeof key)) != 0;) {
+    const Vec2 p{static_cast<float>(ev[0]), static_cast<float>(ev[1])};
+    const bool onCanvas = p.x >= 0 && p.y >= 0 && p.x < CANVAS_WIDTH && p.y < CANVAS_HEIGHT;
+    switch (kind) {
+      case 1:  // presses on the letterbox bars reach nothing
+        if (onCanvas) world.PointerDown(p);
+        break;
+      case 3:  // a drag may leave the canvas and come back
+        world.PointerMove(p);
+        break;
+      case 4:
+        world.PointerUp(p);
+        break;
+      case 5:
+        if (onCanvas) world.Wheel(p, {static_cast<float>(ev[2]), static_cast<float>(ev[3])});
+        break;
+      case 2:
+        if (Key k = KeyFromDom(key); k != Key::Count) world.KeyDown(k);
+        break;
+      default:
+        break;
+    }
+  }
+  return !quit_;
+}
+
+const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
+  std::string key;
+  key.reserve(cmd.text.size() + cmd.resource.size() + 32);
+  key.append(cmd.text).push_back('\x1f');
+  key.append(cmd.resource).push_back('\x1f');
+  const int maxWidth = cmd.wrap ? std::max(1, static_cast<int>(std::floor(cmd.rect.w * 4))) : 0;
+  key += std::to_string(std::lround(cmd.fontSize * 100)) + "/" + std::to_string(maxWidth) +
+         (cmd.bold ? "b" : "");
+  if (auto it = wrapped_.find(key); it != wrapped_.end()) return it->second;
+  if (wrapped_.size() > 2048) wrapped_.clear();  // an animated size makes a key per frame
+  const std::string font = cmd.resource;
+  // Quarter canvas units: finer than a device pixel on a phone.
+  auto measure = [&](std::string_view s) {
+    std::string piece(s);
+    return static_cast<int>(
+        std::ceil(vt_js_measure(piece.c_str(), font.c_str(), cmd.fontSize, cmd.bold) * 4));
+  };
+  const std::vector<std::string> lines = sdl::WrapLines(cmd.text, maxWidth, measure);
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined.push_back('\n');
+    joined += lines[i];
+  }
+  return wrapped_.emplace(std::move(key), std::move(joined)).first->second;
+}
+
+void WebBackend::Present(const DisplayList& list, bool animating) {
+  if (quit_) return;
+  // The page reports a resize, a picture that arrived or a tab shown again.
+  const bool dirty = vt_js_begin_frame() != 0;
+  const bool same = list == last_;
+  if (same && !animating && !dirty && presented_ > 0) {
+    idle_ = true;
+    vt_js_end_frame();
+    return;
+  }
+  idle_ = false;
+  if (!same) last_ = list;
+  const bool backdrop = !last_.empty() && last_.front().kind == DrawCmd::Kind::Backdrop;
+  const Color b = backdrop ? last_.front().color : Color{0, 0, 0, 0};
+  vt_js_backdrop(b.r, b.g, b.b, b.a);
+  for (const DrawCmd& c : last_) {
+    const Rect& r = c.rect;
+    switch (c.kind) {
+      case DrawCmd::Kind::Rect:
+        vt_js_rect(r.x, r.y, r.w, r.h, c.radius, c.color.r, c.color.g, c.color.b, c.color.a);
+        break;
+      case DrawCmd::Kind::Image:
+        vt_js_image(c.resource.c_str(), r.x, r.y, r.w, r.h, c.preserveAspect ? 1 : 0, c.color.r,
+                    c.color.g, c.color.b, c.color.a);
+        break;
+      case DrawCmd::Kind::Text:
+        if (c.fontSize > 0)
+          vt_js_text(WrappedLines(c).c_str(), c.resource.c_str(), c.fontSize, c.lineSpacing,
+                     c.linePitch, c.bold ? 1 : 0, static_cast<int>(c.hAlign),
+                     static_cast<int>(c.vAlign), r.x, r.y, r.w, r.h, c.color.r, c.color.g,
+                     c.color.b, c.color.a);
+        break;
+      case DrawCmd::Kind::PushClip:
+        vt_js_push_clip(r.x, r.y, r.w, r.h);
+        break;
+      case DrawCmd::Kind::PopClip:
+        vt_js_pop_clip();
+        break;
+      case DrawCmd::Kind::Backdrop:
+        break;  // set above, before anything is drawn
+    }
+  }
+  vt_js_end_frame();
+  ++presented_;
+}
+
+// --- Page ---------------------------------------------------------------------------------------
+
+void WebPage::Init() { vt_js_init(); }
+void WebPage::StartLoop() { vt_js_start_loop(); }
+std::string WebPage::Text(Which which) {
+  char* p = vt_js_page_text(static_cast<int>(which));
+  std::string out = p ? p : "";
+  std::free(p);
+  return out;
+}
+
+// --- Platform ------------------------------------------------------------------------------------
+
+bool WebBackend::OpenURL(const std::string& url) { return vt_js_open_url(url.c_str()) != 0; }
+
+ShareResult WebBackend::ShareText(const std::string& text) {
+  switch (vt_js_share(text.c_str())) {
+    case 2:
+      return ShareResult::Shared;
+    case 1:
+      return ShareResult::Copied;
+    default:
+      Log::Error("[platform] this browser offers neither a share sheet nor the clipboard");
+      return ShareResult::Failed;
+  }
+}
+
+void WebBackend::Quit() {
+  quit_ = true;
+  vt_js_quit();
+}
+
+Reachability WebBackend::GetReachability() {
+  if (reachability_) return reachability_();
+  return vt_js_online() ? Reachability::ViaLocalNetwork : Reachability::NotReachable;
+}
+
+}  // namespace eng

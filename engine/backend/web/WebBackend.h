@@ -1,0 +1,118 @@
+#pragma once
+// The browser backend: a Canvas 2D that letterboxes the reference canvas, text drawn with
+// fillText on the CSS font faces of a font chain, pictures fetched by URL when first drawn,
+// WebAudio sound, and pointer, touch and key events from the page. The page's loop
+// (web_backend.js) calls one World frame per animation frame while something changes and sleeps
+// otherwise; the browser build has no threads.
+//
+// What exists comes from the page's asset manifest (written by the web build): picture and font
+// paths, and each sound's length, so IResources and LoadClip answer at once without a download.
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Backend.h"
+#include "engine/Input.h"
+
+namespace eng {
+
+// The page's asset manifest as far as the engine needs it.
+struct WebAssetManifest {
+  std::set<std::string> pictures;
+  std::set<std::string> fonts;
+  std::map<std::string, float> clipLengths;  // seconds
+  // Parses the page's asset list: one line per resource, "P\tpath" (picture), "F\tpath" (font
+  // chain) or "S\tpath\tseconds" (sound). A line it cannot read is logged and skipped.
+  static WebAssetManifest Parse(std::string_view list);
+};
+
+// The game key for a DOM KeyboardEvent.key value, or Key::Count for keys the game does not poll.
+Key KeyFromDom(std::string_view key);
+
+// The page around the canvas (web/app.js gives it the manifest and the settings text).
+namespace WebPage {
+// Hooks the canvas, input, visibility and the test hook; call once before the first frame.
+void Init();
+// Starts the page's frame loop, which calls vt_frame (app/web/main.cpp) per animation frame.
+void StartLoop();
+enum class Which { Manifest, Settings, Credits };
+// The asset manifest JSON, the text of settings.json beside the page (empty when missing), or the
+// credits text.
+std::string Text(Which which);
+}  // namespace WebPage
+
+class WebAudio : public IAudio {
+ public:
+  explicit WebAudio(const WebAssetManifest& manifest) : manifest_(manifest) {}
+  std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
+  int Play(const AudioClip& clip, float volume, bool loop) override;
+  void SetVolume(int voice, float volume) override;
+  void Stop(int voice) override;
+  bool IsPlaying(int voice) override;
+
+ private:
+  const WebAssetManifest& manifest_;
+  std::map<std::string, std::shared_ptr<AudioClip>> clips_;
+};
+
+class WebBackend : public IBackend, public IResources, public IPlatform {
+ public:
+  explicit WebBackend(WebAssetManifest manifest);
+
+  IResources& Resources() override { return *this; }
+  IAudio& Audio() override { return audio_; }
+  IPlatform& Platform() override { return *this; }
+  bool PumpEvents(World& world) override;
+  float FrameDelta() override;
+  void Present(const DisplayList& list, bool animating) override;
+
+  bool HasPicture(const std::string& path) override { return manifest_.pictures.count(path) > 0; }
+  bool HasFont(const std::string& path) override { return manifest_.fonts.count(path) > 0; }
+
+  // window.open(url, "_blank", "noopener"); the World has checked the scheme. A page cannot tell
+  // whether a tab opened (noopener returns no window), so this is true unless the page is gone.
+  bool OpenURL(const std::string& url) override;
+  // The share sheet (navigator.share) where the browser has one, else the clipboard. The press
+  // that asked for it is still the page's user activation, which both need.
+  ShareResult ShareText(const std::string& text) override;
+  // A page cannot close itself: the game stops drawing and the page says so.
+  void Quit() override;
+  // navigator.onLine, unless a provider decides (the deployment's reachability setting).
+  Reachability GetReachability() override;
+  void SetReachabilityProvider(std::function<Reachability()> provider) {
+    reachability_ = std::move(provider);
+  }
+
+  // Set by the page's loop before each frame: the frame's time (ms) and whether it follows a sleep.
+  void BeginFrame(double nowMs, bool afterSleep);
+  // True when the last frame drew nothing new, so the loop may sleep until an event.
+  bool Idle() const { return idle_; }
+  bool QuitRequested() const { return quit_; }
+  uint64_t PresentedFrames() const { return presented_; }
+
+  static constexpr float MAX_FRAME_DELTA = 0.1f;
+
+ private:
+  // Text lines of a label, wrapped as the desktop wraps them; cached by everything that decides
+  // the breaks.
+  const std::string& WrappedLines(const DrawCmd& cmd);
+
+  WebAssetManifest manifest_;
+  WebAudio audio_;
+  DisplayList last_;
+  bool idle_ = false, quit_ = false;
+  uint64_t presented_ = 0;
+  double nowMs_ = 0, lastMs_ = -1;
+  bool afterSleep_ = false;
+  std::unordered_map<std::string, std::string> wrapped_;
+  std::function<Reachability()> reachability_;
+};
+
+}  // namespace eng

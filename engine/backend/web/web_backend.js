@@ -1,0 +1,600 @@
+// The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
+//
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the decoded
+// interface atlas, or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
+// pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
+// {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
+// fallback, length}}.
+//
+// The loop: one World frame per animation frame while something changes; when a frame drew
+// nothing new the loop sleeps until an event, a picture arriving, or 100 ms (timed game work such
+// as delayed destroys still advances). A hidden tab runs no frames and its sound is suspended.
+var VtWebBackend = {
+  $VT: {
+    page: null,
+    canvas: null,
+    ctx: null,
+    mctx: null,
+    fit: { scale: 1, x: 0, y: 0 },
+    dirty: true,
+    events: [],
+    images: {},
+    sources: null,
+    tinted: null,
+    metrics: {},
+    fontStrings: {},
+    clipDepth: 0,
+    held: null,
+    backdrop: '#000',
+    drawing: false,
+    raf: 0,
+    sleepTimer: 0,
+    slept: false,
+    stopped: false,
+    frames: 0,
+    // Measurements read by bench/web: when the first frame and the first complete frame (every
+    // picture in it drawn) were shown, and the cost of each frame while `costs` is an array.
+    firstFrameAt: 0,
+    firstCompleteAt: 0,
+    incomplete: false,
+    costs: null,
+    audio: null,
+
+    // (Library objects are copied into the module as source text: Maps and Sets are made here.)
+    init: function () {
+      VT.tinted = new Map();
+      VT.sources = {};
+      VT.audio = { ctx: null, master: null, unlocked: false, wanted: new Set(), buffers: {}, voices: new Map(), next: 1 };
+      VT.page = Module['vtPage'] || {};
+      VT.canvas = VT.page.canvas || document.getElementById('game');
+      VT.ctx = VT.canvas.getContext('2d', { alpha: false });
+      VT.mctx = document.createElement('canvas').getContext('2d');
+      VT.manifest = VT.page.manifest || { pictures: {}, fonts: {}, sounds: {} };
+      VT.resize();
+      if (window.ResizeObserver) new ResizeObserver(VT.resize).observe(VT.canvas);
+      window.addEventListener('resize', VT.resize);
+      // A press is taken on the way down, as on the desktop; touches come as pointer events too.
+      // The held pointer (captured, so a drag may leave the canvas) moves and lifts for scroll
+      // views; only the primary pointer (the mouse, the first finger) is followed.
+      VT.canvas.addEventListener('pointerdown', function (e) {
+        if (e.pointerType === 'mouse' && e.button !== 0) return;
+        e.preventDefault();
+        VT.unlockAudio();
+        if (!e.isPrimary) return;
+        try { VT.canvas.setPointerCapture(e.pointerId); } catch (x) { /* not capturable */ }
+        VT.held = e.pointerId;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([1, p.x, p.y]);
+        VT.wake();
+      });
+      VT.canvas.addEventListener('pointermove', function (e) {
+        if (e.pointerId !== VT.held) return;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([3, p.x, p.y]);
+        VT.wake();
+      });
+      var lift = function (e) {
+        if (e.pointerId !== VT.held) return;
+        VT.held = null;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([4, p.x, p.y]);
+        VT.wake();
+      };
+      VT.canvas.addEventListener('pointerup', lift);
+      VT.canvas.addEventListener('pointercancel', lift);
+      // The wheel scrolls by the distance the browser would scroll a page, in canvas units.
+      VT.canvas.addEventListener('wheel', function (e) {
+        e.preventDefault();
+        var r = VT.canvas.getBoundingClientRect();
+        var k = (r.width > 0 ? VT.canvas.width / r.width : 1) / VT.fit.scale;
+        var unit = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? 600 : k;
+        var p = VT.pageToCanvas(e.clientX, e.clientY);
+        VT.events.push([5, p.x, p.y, e.deltaX * unit, e.deltaY * unit]);
+        VT.wake();
+      }, { passive: false });
+      VT.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+      window.addEventListener('keydown', function (e) {
+        if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
+        if (e.target && e.target.tagName === 'INPUT') return;
+        VT.unlockAudio();
+        VT.events.push([2, e.key]);
+        VT.wake();
+      });
+      document.addEventListener('visibilitychange', function () {
+        var a = VT.audio;
+        if (document.hidden) {
+          if (a.ctx) a.ctx.suspend();
+        } else {
+          if (a.ctx && a.unlocked) a.ctx.resume();
+          VT.dirty = true;
+          VT.wake();
+        }
+      });
+      window.addEventListener('online', VT.wake);
+      window.addEventListener('offline', VT.wake);
+      window['vtTest'] = VT.testHook();
+    },
+
+    // The canvas's backing store follows its CSS size times devicePixelRatio; the reference canvas
+    // is letterboxed inside it like the desktop window.
+    resize: function () {
+      var c = VT.canvas;
+      var r = c.getBoundingClientRect();
+      var dpr = window.devicePixelRatio || 1;
+      var w = Math.max(1, Math.round(r.width * dpr)), h = Math.max(1, Math.round(r.height * dpr));
+      if (c.width !== w || c.height !== h) {
+        c.width = w;
+        c.height = h;
+      }
+      var s = Math.min(w / 720, h / 1280);
+      VT.fit = { scale: s, x: (w - 720 * s) / 2, y: (h - 1280 * s) / 2 };
+      VT.dirty = true;
+      VT.wake();
+    },
+
+    pageToCanvas: function (cx, cy) {
+      var r = VT.canvas.getBoundingClientRect();
+      var kx = r.width > 0 ? VT.canvas.width / r.width : 1, ky = r.height > 0 ? VT.canvas.height / r.height : 1;
+      return { x: ((cx - r.left) * kx - VT.fit.x) / VT.fit.scale, y: ((cy - r.top) * ky - VT.fit.y) / VT.fit.scale };
+    },
+
+    canvasToPage: function (x, y) {
+      var r = VT.canvas.getBoundingClientRect();
+      var kx = r.width > 0 ? VT.canvas.width / r.width : 1, ky = r.height > 0 ? VT.canvas.height / r.height : 1;
+      return { x: r.left + (VT.fit.x + x * VT.fit.scale) / kx, y: r.top + (VT.fit.y + y * VT.fit.scale) / ky };
+    },
+
+    // --- Loop --------------------------------------------------------------------------------
+    schedule: function () {
+      if (VT.stopped || document.hidden || VT.raf) return;
+      VT.raf = requestAnimationFrame(VT.tick);
+    },
+    wake: function () {
+      if (VT.sleepTimer) {
+        clearTimeout(VT.sleepTimer);
+        VT.sleepTimer = 0;
+      }
+      VT.schedule();
+    },
+    tick: function (now) {
+      VT.raf = 0;
+      var afterSleep = VT.slept;
+      VT.slept = false;
+      var t0 = VT.costs ? performance.now() : 0;
+      var idle = Module['_vt_frame'](now, afterSleep ? 1 : 0);
+      if (VT.costs && !idle) VT.costs.push(performance.now() - t0);
+      if (VT.stopped) return;
+      if (idle && !VT.dirty && VT.events.length === 0) {
+        VT.slept = true;
+        VT.sleepTimer = setTimeout(function () {
+          VT.sleepTimer = 0;
+          VT.schedule();
+        }, 100);
+      } else {
+        VT.schedule();
+      }
+    },
+
+    // --- Drawing -----------------------------------------------------------------------------
+    css: function (r, g, b, a) {
+      function c(v) { return Math.round(Math.min(1, Math.max(0, v)) * 255); }
+      return 'rgba(' + c(r) + ',' + c(g) + ',' + c(b) + ',' + Math.min(1, Math.max(0, a)) + ')';
+    },
+    startDrawing: function () {
+      if (VT.drawing) return;
+      var ctx = VT.ctx, f = VT.fit;
+      VT.drawing = true;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.fillStyle = VT.backdrop;
+      ctx.fillRect(0, 0, VT.canvas.width, VT.canvas.height);
+      ctx.save();
+      ctx.setTransform(f.scale, 0, 0, f.scale, f.x, f.y);
+      ctx.beginPath();
+      ctx.rect(0, 0, 720, 1280);
+      ctx.clip();
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = 'high';
+      VT.clipDepth = 0;
+      VT.incomplete = false;
+    },
+    // A picture by resource path: its source image (shared by every picture of an atlas) and
+    // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
+    picture: function (path) {
+      var e = VT.images[path];
+      if (e) return e;
+      var entry = VT.manifest.pictures[path];
+      if (!entry) {
+        err('[web] no picture at \'' + path + '\' in the asset manifest');
+        return (VT.images[path] = { source: { ready: false }, rect: null });
+      }
+      return (VT.images[path] = { source: VT.source(entry.url, path), rect: entry.rect || null });
+    },
+    source: function (url, path) {
+      var s = VT.sources[url];
+      if (s) return s;
+      var atlas = VT.page.atlas;
+      if (atlas && atlas.complete && atlas.naturalWidth > 0 && new URL(atlas.src, location.href).href === new URL(url, location.href).href)
+        return (VT.sources[url] = { img: atlas, ready: true });
+      s = VT.sources[url] = { img: new Image(), ready: false };
+      s.img.decoding = 'async';
+      s.img.onload = function () {
+        s.ready = true;
+        VT.dirty = true;
+        VT.wake();
+      };
+      s.img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
+      s.img.src = url;
+      return s;
+    },
+    // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
+    tint: function (path, img, sx, sy, sw, sh, r, g, b) {
+      var key = path + '|' + r.toFixed(3) + ',' + g.toFixed(3) + ',' + b.toFixed(3);
+      var t = VT.tinted.get(key);
+      if (t) return t;
+      if (VT.tinted.size > 64) VT.tinted.clear();
+      t = document.createElement('canvas');
+      t.width = sw;
+      t.height = sh;
+      var c = t.getContext('2d');
+      c.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
+      c.globalCompositeOperation = 'multiply';
+      c.fillStyle = VT.css(r, g, b, 1);
+      c.fillRect(0, 0, sw, sh);
+      c.globalCompositeOperation = 'destination-in';
+      c.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
+      VT.tinted.set(key, t);
+      return t;
+    },
+    fontString: function (font, size, bold) {
+      var fams = VT.fontStrings[font];
+      if (fams === undefined) {
+        var entry = VT.manifest.fonts[font];
+        fams = (entry && entry.families ? entry.families.map(function (f) { return '"' + f + '"'; }) : []);
+        fams.push('sans-serif');
+        fams = VT.fontStrings[font] = fams.join(',');
+      }
+      return (bold ? 'bold ' : '') + size + 'px ' + fams;
+    },
+    // Ascent and descent of a font chain at 100 px: the largest of its faces, as on the desktop.
+    chainMetrics: function (font, bold) {
+      var key = font + (bold ? '|b' : '');
+      var m = VT.metrics[key];
+      if (m) return m;
+      var entry = VT.manifest.fonts[font];
+      var fams = entry && entry.families ? entry.families : ['sans-serif'];
+      var asc = 0, desc = 0, ctx = VT.mctx;
+      fams.forEach(function (f) {
+        ctx.font = (bold ? 'bold ' : '') + '100px "' + f + '"';
+        var t = ctx.measureText('Hgก');
+        asc = Math.max(asc, t.fontBoundingBoxAscent || 80);
+        desc = Math.max(desc, t.fontBoundingBoxDescent || 20);
+      });
+      m = VT.metrics[key] = { ascent: asc / 100, descent: desc / 100 };
+      return m;
+    },
+    drawRoundRect: function (ctx, x, y, w, h, r) {
+      ctx.beginPath();
+      ctx.moveTo(x + r, y);
+      ctx.arcTo(x + w, y, x + w, y + h, r);
+      ctx.arcTo(x + w, y + h, x, y + h, r);
+      ctx.arcTo(x, y + h, x, y, r);
+      ctx.arcTo(x, y, x + w, y, r);
+      ctx.closePath();
+      ctx.fill();
+    },
+
+    // --- Sound -------------------------------------------------------------------------------
+    unlockAudio: function () {
+      var a = VT.audio;
+      if (a.unlocked) return;
+      var Ctx = window.AudioContext || window.webkitAudioContext;
+      if (!Ctx) {
+        a.unlocked = true;
+        err('[audio] this browser has no WebAudio; the game is silent');
+        return;
+      }
+      a.ctx = new Ctx();
+      a.master = a.ctx.createGain();
+      a.master.connect(a.ctx.destination);
+      a.unlocked = true;
+      a.ctx.resume();
+      a.wanted.forEach(VT.loadSound);
+    },
+    loadSound: function (path) {
+      var a = VT.audio;
+      if (!a.ctx || a.buffers[path]) return;
+      var entry = VT.manifest.sounds[path];
+      if (!entry) return;
+      a.buffers[path] = 'loading';
+      var urls = [entry.url, entry.fallback].filter(Boolean);
+      var attempt = function (i) {
+        if (i >= urls.length) {
+          a.buffers[path] = 'failed';
+          err('[audio] cannot decode the sound ' + path);
+          return;
+        }
+        fetch(urls[i]).then(function (r) {
+          if (!r.ok) throw new Error('HTTP ' + r.status);
+          return r.arrayBuffer();
+        }).then(function (bytes) {
+          return new Promise(function (ok, bad) { a.ctx.decodeAudioData(bytes, ok, bad); });
+        }).then(function (buffer) {
+          a.buffers[path] = buffer;
+          a.voices.forEach(function (v) { if (v.path === path && !v.node) VT.startVoice(v); });
+        }, function () { attempt(i + 1); });
+      };
+      attempt(0);
+    },
+    // Starts a voice's sound where its clock says it is: a play made before the sound arrived
+    // joins in late (a loop at its position, a one-shot only if not over yet).
+    startVoice: function (v) {
+      var a = VT.audio, buf = a.buffers[v.path];
+      if (!a.ctx || !buf || typeof buf === 'string') return;
+      var elapsed = (performance.now() - v.start) / 1000;
+      if (!v.loop && elapsed >= buf.duration) return;
+      var src = a.ctx.createBufferSource();
+      src.buffer = buf;
+      src.loop = v.loop;
+      var gain = a.ctx.createGain();
+      gain.gain.value = v.volume;
+      src.connect(gain);
+      gain.connect(a.master);
+      src.start(0, v.loop ? elapsed % buf.duration : elapsed);
+      v.node = src;
+      v.gain = gain;
+    },
+    voiceOver: function (v) { return !v.loop && performance.now() >= v.start + v.length * 1000; },
+
+    // What exists, for WebAssetManifest::Parse: "P\tpath", "F\tpath", "S\tpath\tseconds" lines.
+    assetList: function () {
+      var m = (VT.page && VT.page.manifest) || {}, out = [];
+      Object.keys(m.pictures || {}).forEach(function (p) { out.push('P\t' + p); });
+      Object.keys(m.fonts || {}).forEach(function (p) { out.push('F\t' + p); });
+      Object.keys(m.sounds || {}).forEach(function (p) { out.push('S\t' + p + '\t' + m.sounds[p].length); });
+      return out.join('\n');
+    },
+
+    // --- Test hook ---------------------------------------------------------------------------
+    // The object tree with page rectangles, so a browser test presses objects by name.
+    testHook: function () {
+      return {
+        tree: function () {
+          var t = JSON.parse(UTF8ToString(Module['_vt_test_tree']()));
+          var fix = function (o) {
+            var a = VT.canvasToPage(o.rect[0], o.rect[1]);
+            var b = VT.canvasToPage(o.rect[0] + o.rect[2], o.rect[1] + o.rect[3]);
+            o.page = { x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y };
+            (o.children || []).forEach(fix);
+          };
+          t.forEach(fix);
+          return t;
+        },
+        frames: function () { return VT.frames; },
+        idle: function () { return VT.slept || !!VT.sleepTimer; },
+        stopped: function () { return VT.stopped; },
+        // Sound after the first press: the clips decoded and failed, and the voices sounding now.
+        audio: function () {
+          var a = VT.audio, decoded = 0, failed = 0, sounding = 0;
+          Object.keys(a.buffers).forEach(function (k) {
+            if (a.buffers[k] === 'failed') failed++;
+            else if (typeof a.buffers[k] !== 'string') decoded++;
+          });
+          a.voices.forEach(function (v) { if (v.node && !VT.voiceOver(v)) sounding++; });
+          return { wanted: a.wanted.size, unlocked: a.unlocked, running: !!a.ctx && a.ctx.state === 'running', decoded: decoded, failed: failed, sounding: sounding };
+        },
+        timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
+        recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
+      };
+    },
+  },
+
+  vt_js_begin_frame: function () {
+    var d = VT.dirty;
+    VT.dirty = false;
+    return d ? 1 : 0;
+  },
+  vt_js_end_frame: function () {
+    if (!VT.drawing) return;
+    while (VT.clipDepth > 0) {
+      VT.ctx.restore();
+      VT.clipDepth--;
+    }
+    VT.ctx.restore();
+    VT.drawing = false;
+    VT.frames++;
+    var now = performance.now();
+    if (!VT.firstFrameAt) VT.firstFrameAt = now;
+    if (!VT.firstCompleteAt && !VT.incomplete) VT.firstCompleteAt = now;
+  },
+  vt_js_rect: function (x, y, w, h, radius, r, g, b, a) {
+    VT.startDrawing();
+    if (w <= 0 || h <= 0 || a <= 0.001) return;
+    var ctx = VT.ctx;
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = VT.css(r, g, b, a);
+    var rad = Math.min(radius, w / 2, h / 2);
+    if (rad < 0.5) ctx.fillRect(x, y, w, h);
+    else VT.drawRoundRect(ctx, x, y, w, h, rad);
+  },
+  vt_js_image: function (pathPtr, x, y, w, h, preserve, r, g, b, a) {
+    VT.startDrawing();
+    var path = UTF8ToString(pathPtr);
+    var p = VT.picture(path), src = p.source;
+    if (!src.ready) VT.incomplete = true;
+    if (!src.ready || w <= 0 || h <= 0) return;
+    var img = src.img, rc = p.rect;
+    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth, ih = rc ? rc[3] : img.naturalHeight;
+    if (iw <= 0 || ih <= 0) return;
+    if (preserve) {
+      var s = Math.min(w / iw, h / ih);
+      x += (w - iw * s) / 2;
+      y += (h - ih * s) / 2;
+      w = iw * s;
+      h = ih * s;
+    }
+    var ctx = VT.ctx;
+    ctx.globalAlpha = Math.min(1, Math.max(0, a));
+    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, iw, ih, x, y, w, h);
+    else ctx.drawImage(VT.tint(path, img, sx, sy, iw, ih, r, g, b), x, y, w, h);
+    ctx.globalAlpha = 1;
+  },
+  vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, linePitch, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
+    VT.startDrawing();
+    var lines = UTF8ToString(linesPtr).split('\n');
+    var font = UTF8ToString(fontPtr);
+    var m = VT.chainMetrics(font, bold);
+    var ascent = m.ascent * size, descent = m.descent * size;
+    // Fixed bands (linePitch > 0): line i's band starts at i * linePitch, its glyphs centred in it.
+    var banded = linePitch > 0;
+    var pitch = banded ? linePitch : Math.max(1, (ascent + descent) * Math.max(0.1, lineSpacing));
+    var height = banded ? linePitch * lines.length : ascent + descent + pitch * (lines.length - 1);
+    var lead = banded ? (linePitch - ascent - descent) / 2 : 0;
+    var top = y;
+    if (vAlign === 1) top = y + (h - height) / 2;
+    else if (vAlign === 2) top = y + h - height;
+    var ctx = VT.ctx;
+    ctx.font = VT.fontString(font, size, bold);
+    ctx.fillStyle = VT.css(r, g, b, a);
+    ctx.textBaseline = 'alphabetic';
+    ctx.textAlign = hAlign === 0 ? 'left' : hAlign === 2 ? 'right' : 'center';
+    var tx = hAlign === 0 ? x : hAlign === 2 ? x + w : x + w / 2;
+    for (var i = 0; i < lines.length; i++) {
+      if (lines[i]) ctx.fillText(lines[i], tx, top + lead + ascent + pitch * i);
+    }
+  },
+  vt_js_push_clip: function (x, y, w, h) {
+    VT.startDrawing();
+    var ctx = VT.ctx;
+    ctx.save();
+    VT.clipDepth++;
+    ctx.beginPath();
+    ctx.rect(x, y, Math.max(0, w), Math.max(0, h));
+    ctx.clip();
+  },
+  vt_js_pop_clip: function () {
+    if (VT.clipDepth > 0) {
+      VT.ctx.restore();
+      VT.clipDepth--;
+    } else {
+      err('[web] display list pops a clip it never pushed');
+    }
+  },
+  vt_js_measure: function (textPtr, fontPtr, size, bold) {
+    var ctx = VT.mctx;
+    ctx.font = VT.fontString(UTF8ToString(fontPtr), size, bold);
+    return ctx.measureText(UTF8ToString(textPtr)).width;
+  },
+  // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
+  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf); 0 when none is left.
+  vt_js_poll_event: function (out, textBuf, textCap) {
+    var e = VT.events.shift();
+    if (!e) return 0;
+    if (e[0] === 2) {
+      stringToUTF8(e[1], textBuf, textCap);
+    } else {
+      for (var i = 1; i < e.length; i++) HEAPF64[(out >> 3) + i - 1] = e[i];
+    }
+    return e[0];
+  },
+  // What the window shows around the canvas; alpha 0: black.
+  vt_js_backdrop: function (r, g, b, a) {
+    var c = a > 0.001 ? VT.css(r, g, b, 1) : '#000';
+    if (c !== VT.backdrop) {
+      VT.backdrop = c;
+      document.body.style.background = c;  // the safe-area margins too
+    }
+    VT.startDrawing();
+  },
+  vt_js_open_url: function (urlPtr) {
+    if (VT.stopped) return 0;
+    window.open(UTF8ToString(urlPtr), '_blank', 'noopener');
+    return 1;
+  },
+  // 2: handed to the share sheet; 1: put on the clipboard; 0: neither is there. Both finish
+  // later; a refusal then is logged (a dismissed share sheet is the player's choice, not an error).
+  vt_js_share: function (textPtr) {
+    var text = UTF8ToString(textPtr);
+    var copy = function () {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(text).catch(function (e) { err('[platform] the clipboard refused the text: ' + e); });
+        return 1;
+      }
+      var area = document.createElement('textarea');
+      area.value = text;
+      area.style.position = 'fixed';
+      area.style.opacity = '0';
+      document.body.appendChild(area);
+      area.select();
+      var ok = false;
+      try { ok = document.execCommand('copy'); } catch (e) { ok = false; }
+      area.remove();
+      return ok ? 1 : 0;
+    };
+    if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
+      navigator.share({ text: text }).catch(function (e) {
+        if (e && e.name === 'AbortError') return;
+        err('[platform] the share sheet refused the text (' + e + '); copying it instead');
+        copy();
+      });
+      return 2;
+    }
+    return copy();
+  },
+  vt_js_quit: function () {
+    VT.stopped = true;
+    var a = VT.audio;
+    if (a.ctx) a.ctx.suspend();
+    if (VT.page.onQuit) VT.page.onQuit();
+  },
+  vt_js_online: function () { return navigator.onLine === false ? 0 : 1; },
+  vt_js_audio_want: function (pathPtr) {
+    var path = UTF8ToString(pathPtr);
+    VT.audio.wanted.add(path);
+    if (VT.audio.unlocked) VT.loadSound(path);
+  },
+  vt_js_audio_play: function (pathPtr, volume, loop, length) {
+    var a = VT.audio;
+    a.voices.forEach(function (v, id) { if (VT.voiceOver(v)) a.voices.delete(id); });
+    var id = a.next++;
+    var v = { path: UTF8ToString(pathPtr), volume: volume, loop: !!loop, length: length, start: performance.now(), node: null, gain: null };
+    a.voices.set(id, v);
+    VT.startVoice(v);
+    return id;
+  },
+  vt_js_audio_volume: function (id, volume) {
+    var v = VT.audio.voices.get(id);
+    if (!v) return;
+    v.volume = volume;
+    if (v.gain) v.gain.gain.value = volume;
+  },
+  vt_js_audio_stop: function (id) {
+    var a = VT.audio, v = a.voices.get(id);
+    if (!v) return;
+    if (v.node) {
+      try { v.node.stop(); } catch (e) { /* already ended */ }
+    }
+    a.voices.delete(id);
+  },
+  vt_js_audio_playing: function (id) {
+    var v = VT.audio.voices.get(id);
+    return v && !VT.voiceOver(v) ? 1 : 0;
+  },
+  // Page set-up, called once by main before the first frame.
+  vt_js_init: function () { VT.init(); },
+  // The first frame is drawn at once, so the page shows the game as soon as main has run.
+  vt_js_start_loop: function () { VT.tick(performance.now()); },
+  // The page's asset manifest, settings text (1) and credits text (2), as new C strings the caller frees.
+  vt_js_page_text: function (which) {
+    VT.page = Module['vtPage'] || {};
+    var s = which === 0 ? VT.assetList() : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
+    var n = lengthBytesUTF8(s) + 1;
+    var p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+  },
+  vt_js_page_text__deps: ['malloc'],
+};
+
+autoAddDeps(VtWebBackend, '$VT');
+mergeInto(LibraryManager.library, VtWebBackend);

@@ -1,0 +1,36 @@
+// Sharing the solved word from the end panel: where the browser has no share sheet, the text goes
+// to the clipboard and the game says it was copied.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as h from './harness.mjs';
+
+let server, chrome;
+before(async () => {
+  server = await h.serve();
+  chrome = await h.launch();
+});
+after(async () => {
+  await chrome?.close();
+  await server?.close();
+});
+
+test('Share puts the word on the clipboard', async () => {
+  const context = await chrome.browser.newContext(h.DESKTOP);
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  const page = await context.newPage();
+  await page.addInitScript(() => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; });
+  await h.open(page, server.url);
+  await h.press(page, 'BtnPlay');
+  await h.quizPicture(page);
+  for (const letter of 'ぞう') {
+    const tile = await h.waitFor(`a tile '${letter}'`, async () =>
+      (h.find(await h.tree(page), 'GuessAnswer').children || []).find((t) => t.visible && h.texts(t).includes(letter)));
+    await h.pressAt(page, tile, false);
+    await h.settle(page);
+  }
+  await h.press(page, 'BtnShare');
+  const copied = await h.waitFor('the clipboard', () => page.evaluate(() => navigator.clipboard.readText()));
+  assert.match(copied, /ぞう/);
+  assert.ok(page.logs.some((l) => l.includes('shared text copied to the clipboard')), 'the game was not told');
+  await context.close();
+});

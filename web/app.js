@@ -1,0 +1,152 @@
+// The page's loader: checks for WebAssembly, downloads the game's code and fonts with a progress
+// bar, reads settings.json beside the page, starts the game on the canvas and registers the
+// service worker (offline play after one visit). A failed download says so and offers a reload.
+(function () {
+  'use strict';
+  // Written by the web build: hashed URLs and sizes of the code, fonts, pictures and sounds.
+  var BUILD = /*@BUILD@*/ null;
+
+  var cover = document.getElementById('cover');
+  var fill = document.getElementById('fill');
+  var bar = document.getElementById('bar');
+  var status = document.getElementById('status');
+  var message = document.getElementById('message');
+  var retry = document.getElementById('retry');
+  var started = false;
+  var module = null;
+
+  function show(text, canRetry) {
+    cover.hidden = false;
+    bar.hidden = true;
+    status.hidden = true;
+    message.hidden = false;
+    message.textContent = text;
+    retry.hidden = !canRetry;
+  }
+  function fail(text) {
+    show(text, true);
+    window.vtLoadError = text;
+  }
+  retry.addEventListener('click', function () { location.reload(); });
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    show('This browser cannot run the game: it has no WebAssembly. Please open the page in a current browser.', false);
+    window.vtLoadError = 'no WebAssembly';
+    return;
+  }
+  if (!BUILD) {
+    fail('This page was not built: run scripts/web.');
+    return;
+  }
+
+  var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
+  Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
+  var done = 0;
+  function progress(n) {
+    done += n;
+    var pct = Math.min(100, Math.round((done / Math.max(1, total)) * 100));
+    fill.style.width = pct + '%';
+    bar.setAttribute('aria-valuenow', String(pct));
+  }
+
+  function fetchOk(url) {
+    return fetch(url).then(function (r) {
+      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      return r;
+    });
+  }
+  function script(url) {
+    return new Promise(function (ok, bad) {
+      var s = document.createElement('script');
+      s.src = url;
+      s.onload = function () { progress(BUILD.js.size); ok(); };
+      s.onerror = function () { bad(new Error(url + ': not loaded')); };
+      document.head.appendChild(s);
+    });
+  }
+  // Canvas text does not wait for web fonts: every face is loaded before the first frame.
+  function faces() {
+    return Promise.all(Object.keys(BUILD.faces).map(function (family) {
+      var f = BUILD.faces[family];
+      var face = new FontFace(family, 'url(' + f.url + ') format("woff2")', { display: 'block' });
+      return face.load().then(function (loaded) {
+        document.fonts.add(loaded);
+        progress(f.size);
+      });
+    }));
+  }
+  // settings.json beside the page is optional: missing (or unreadable) gives the defaults.
+  function text(url) {
+    return fetch(url, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.text() : ''; }, function () { return ''; });
+  }
+
+  // The code compiles while it downloads (where the browser can), counted into the bar.
+  function compile() {
+    return fetchOk(BUILD.wasm.url).then(function (r) {
+      if (!WebAssembly.compileStreaming || !r.body || typeof TransformStream !== 'function') {
+        return r.arrayBuffer().then(function (b) { progress(b.byteLength); return WebAssembly.compile(b); });
+      }
+      var counted = r.body.pipeThrough(new TransformStream({
+        transform: function (chunk, c) { progress(chunk.length); c.enqueue(chunk); },
+      }));
+      return WebAssembly.compileStreaming(new Response(counted, { headers: { 'content-type': 'application/wasm' } }));
+    });
+  }
+  // The interface's pictures (one atlas), decoded before the first frame so that it is complete.
+  function pictures() {
+    if (!BUILD.atlas) return Promise.resolve(null);
+    var img = new Image();
+    img.src = BUILD.atlas;
+    return img.decode().then(function () { return img; }, function () { return null; /* fetched again when drawn */ });
+  }
+
+  status.textContent = 'Loading the game…';
+  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
+    .then(function (got) {
+      performance.mark('vt-downloaded');
+      status.textContent = 'Starting…';
+      return window.createTazuline({
+        instantiateWasm: function (imports, done) {
+          WebAssembly.instantiate(got[0], imports).then(function (instance) { done(instance, got[0]); },
+            function (e) { fail('The game could not start (' + e.message + '). Reload the page to try again.'); });
+          return {};
+        },
+        vtPage: {
+          canvas: document.getElementById('game'),
+          manifest: BUILD.assets,
+          atlas: got[4],
+          settings: got[3],
+          credits: BUILD.credits,
+          onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
+        },
+        print: function (t) { console.log(t); },
+        printErr: function (t) { console.warn(t); },
+        onAbort: function (what) { fail('The game stopped unexpectedly (' + what + '). Reload the page to go on.'); },
+      });
+    })
+    .then(function (m) {
+      performance.mark('vt-started');
+      module = m;
+      started = true;
+      cover.hidden = true;
+      document.getElementById('game').focus();
+      registerWorker();
+    })
+    .catch(function (e) {
+      console.error(e);
+      if (!started) fail('The game could not be downloaded (' + (e && e.message ? e.message : e) + '). Check the connection and reload the page.');
+    });
+
+  // Whatever is pending is kept when the page goes away or to the background.
+  function flush() { if (module && module._vt_flush) module._vt_flush(); }
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', function () { if (document.hidden) flush(); });
+
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      console.warn('[web] no offline play: the service worker was refused (' + e.message + ')');
+    });
+  }
+})();
