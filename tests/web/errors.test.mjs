@@ -1,5 +1,5 @@
 // The page says what went wrong instead of staying blank: a browser without WebAssembly, and a
-// download that fails (with a button to try again).
+// download that fails (with a button to try again); and what the game's Exit did.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
@@ -41,5 +41,22 @@ test('a failed download: a clear message and Reload', async () => {
   await page.unroute(/\.wasm$/);
   await page.click('#retry');
   await h.waitFor('the game after Reload', () => page.evaluate(() => window.vtTest && window.vtTest.frames() > 0), 30000);
+  await context.close();
+});
+
+test('Exit stops the game and offers to play again', async () => {
+  const context = await chrome.browser.newContext(h.DESKTOP);
+  const page = await context.newPage();
+  await h.open(page, server.url);
+  await h.press(page, 'BtnExit');
+  const m = await shown(page);
+  assert.match(m.text, /Thanks for playing/);
+  assert.equal(m.retry, true);
+  const drawn = await page.evaluate(() => window.vtTest.frames());
+  await page.mouse.click(640, 400);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.vtTest.stopped() && window.vtTest.frames()), drawn, 'the game went on drawing');
+  await page.click('#retry');
+  await h.waitFor('the game again', () => page.evaluate(() => window.vtTest && !window.vtTest.stopped() && window.vtTest.frames() > 0), 30000);
   await context.close();
 });
