@@ -5,6 +5,7 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "game/quiz/UIGameScene.h"
+#include "game/services/FirebaseManager.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 
@@ -32,6 +33,20 @@ bool Autoplay::Step(eng::World& world) {
   if (played_ >= rounds_) return false;
   world.Layout();  // presses are aimed at the rectangles the next frame will hit-test
   if (world.ScreenName() == Const::SCENE_HOME) {
+    // A player takes a moment before pressing Play; autoplay presses it on the first frames. So
+    // that its wins reach the online leaderboard, it waits (at most ONLINE_START_WAIT) while the
+    // service that home started is still connecting.
+    if (FirebaseManager::instance() && !Game::instance()->GetFirebaseInit()) {
+      if (!onlineWaitStarted_) {
+        onlineWaitStarted_ = true;
+        onlineWaitFrom_ = std::chrono::steady_clock::now();
+      }
+      if (std::chrono::steady_clock::now() - onlineWaitFrom_ < ONLINE_START_WAIT) return true;
+      if (!onlineWaitLogged_) {
+        onlineWaitLogged_ = true;
+        eng::Log::Info("[autoplay] the online leaderboard is not connected; playing without it");
+      }
+    }
     if (!Press(world, world.Find("BtnPlay"))) return Stop("the home screen shows no 'BtnPlay'");
     idleSteps_ = 0;
     waitFrames_ = 1;

@@ -8,7 +8,10 @@
 // e.g. "round 0 ぞう 105". The last word's panel (game complete) has no next button; autoplay
 // then asks the quiz screen for the next round as a next button would, which only logs
 // "Finished all vocab". With rounds still to play it presses that panel's back button, so a home
-// screen's Play can start the list again; without a home screen it stops with an error.
+// screen's Play can start the list again; without a home screen it stops with an error. On
+// "Home" it first lets the online leaderboard's start-up finish (at most 5 s), so wins are
+// submitted.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -44,4 +47,9 @@ class Autoplay {
   bool nextPressed_ = false;
   int holdSteps_ = 0;
   bool backPressed_ = false;
+  // Home waits for the online leaderboard's start-up before its first Play.
+  static constexpr std::chrono::milliseconds ONLINE_START_WAIT{5000};
+  bool onlineWaitStarted_ = false;
+  bool onlineWaitLogged_ = false;
+  std::chrono::steady_clock::time_point onlineWaitFrom_;
 };

@@ -18,21 +18,23 @@ ReachabilityMonitor::ReachabilityMonitor(ReachabilityMode mode, std::chrono::mil
       break;
   }
   current_ = FromProbe(probe_ && probe_());
-  thread_ = std::thread([this] { Run(); });
+  thread_.Start(
+      "reachability monitor", [this](eng::StopToken stop) { Run(stop); },
+      [this] {
+        std::lock_guard lock(mutex_);
+        wake_.notify_all();
+      });
 }
 
-ReachabilityMonitor::~ReachabilityMonitor() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
+ReachabilityMonitor::~ReachabilityMonitor() { Stop(); }
 
-void ReachabilityMonitor::Run() {
+void ReachabilityMonitor::Stop() { thread_.Stop(STOP_BOUND); }
+
+void ReachabilityMonitor::Run(const eng::StopToken& stop) {
   std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, interval_, [this] { return stop_; })) {
+  for (;;) {
+    // The stop request wakes the wait early.
+    if (wake_.wait_for(lock, interval_, [&] { return stop.StopRequested(); })) return;
     lock.unlock();
     const bool up = probe_ && probe_();
     current_ = FromProbe(up);

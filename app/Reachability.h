@@ -1,16 +1,17 @@
 #pragma once
 // Desktop internet reachability for the platform hook: "local network" while a network interface
 // other than loopback is up, "not reachable" otherwise. A background thread re-checks every few
-// seconds, so asking never blocks a frame. The settings can force either answer.
+// seconds, so asking never blocks a frame. The settings can force either answer. The monitor owns
+// its thread: Stop (or the destructor) ends it within STOP_BOUND.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "app/ReachabilityMode.h"
 #include "engine/Platform.h"
+#include "engine/Thread.h"
 
 class ReachabilityMonitor {
  public:
@@ -22,6 +23,9 @@ class ReachabilityMonitor {
                                std::chrono::milliseconds interval = std::chrono::seconds(3),
                                Probe probe = HasNonLoopbackInterface);
   ~ReachabilityMonitor();
+  // Ends the re-checking thread; the last answer stays. Idempotent.
+  void Stop();
+  static constexpr std::chrono::milliseconds STOP_BOUND{1000};
   ReachabilityMonitor(const ReachabilityMonitor&) = delete;
   ReachabilityMonitor& operator=(const ReachabilityMonitor&) = delete;
 
@@ -32,7 +36,7 @@ class ReachabilityMonitor {
   static bool HasNonLoopbackInterface();
 
  private:
-  void Run();
+  void Run(const eng::StopToken& stop);
   static eng::Reachability FromProbe(bool up) {
     return up ? eng::Reachability::ViaLocalNetwork : eng::Reachability::NotReachable;
   }
@@ -42,6 +46,5 @@ class ReachabilityMonitor {
   std::atomic<eng::Reachability> current_{eng::Reachability::NotReachable};
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stop_ = false;
-  std::thread thread_;
+  eng::OwnedThread thread_;
 };

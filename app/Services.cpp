@@ -7,6 +7,7 @@
 #include "clients/ads/Ads.h"
 #include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/DesktopGameServices.h"
+#include "clients/rtdb/CurlApi.h"
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "game/ads/AdsManager.h"
@@ -112,7 +113,9 @@ void AppServices::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   GPGSManager::Shutdown();
-  FirebaseManager::Shutdown();  // listeners end, nothing more is posted to the World
-  gs::SetClient(nullptr);       // joins the desktop client's thread after its queued work
+  FirebaseManager::Shutdown(FirebaseManager::SUBMISSION_GRACE);  // steps 1 to 3
+  gs::SetClient(nullptr);  // joins the desktop client's thread after its queued work
   ads::SetPlacement(nullptr);
+  if (reachability_) reachability_->Stop();
+  rtdb::ShutdownCurl();
 }

@@ -1,4 +1,5 @@
 // The game executable: desktop window by default, or headless for tests, autoplay and benchmarks.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "app/Services.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
+#include "engine/Thread.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -26,10 +28,14 @@ namespace {
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '"')
+      out += "\\\"";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -101,7 +107,8 @@ int main(int argc, char** argv) {
   auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl);
   auto* headlessBackend = dynamic_cast<eng::HeadlessBackend*>(backend.get());
 #ifdef VT_HAVE_SDL
-  if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get())) sdl->SetReachabilityProvider(services->ReachabilityProvider());
+  if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get()))
+    sdl->SetReachabilityProvider(services->ReachabilityProvider());
 #endif
   // The online leaderboard's database: empty address = the embedded one in the data folder.
   FirebaseManager::InstallDatabase(services->DatabaseConfig(opt.dataDir));
@@ -114,7 +121,9 @@ int main(int argc, char** argv) {
     if (opt.seed) world.Seed(*opt.seed);
     RegisterAllTemplates();
     std::string screen = opt.screen;
-    if (screen.empty()) screen = eng::Templates::FindScreen(Const::SCENE_HOME) ? Const::SCENE_HOME : Const::SCENE_GAME;
+    if (screen.empty())
+      screen =
+          eng::Templates::FindScreen(Const::SCENE_HOME) ? Const::SCENE_HOME : Const::SCENE_GAME;
     if (!eng::Templates::FindScreen(screen)) {
       std::fprintf(stderr, "tazuline: no screen named '%s'\n", screen.c_str());
       return 2;
@@ -142,8 +151,10 @@ int main(int argc, char** argv) {
 #endif
     if (opt.dump)
       for (eng::Object* top : world.TopLevel()) DumpTree(top, 0);
-    services->Shutdown();  // client callbacks stop before the World goes
+    services->Shutdown();  // the orderly shutdown (app/Services.h): before the World goes
   }
+  backend.reset();  // the audio opener and the link openers end here
+  eng::JoinLeftoverThreads(std::chrono::seconds(2));
   eng::Log::SetFile("");
   return code;
 }

@@ -7,5 +7,6 @@ target_link_libraries(vt_web_services PUBLIC vt_game vt_backend_web vt_prefs_web
                       vt_rtdb nlohmann_json::nlohmann_json)
 if(TARGET tazuline-web)
   target_link_libraries(tazuline-web PRIVATE vt_web_services)
-  target_compile_definitions(tazuline-web PRIVATE VT_HAVE_WEB_SERVICES=1)
+  # The database client runs on the page's main loop (WebServices::BeforeFrame), so the page goes online.
+  target_compile_definitions(tazuline-web PRIVATE VT_HAVE_WEB_SERVICES=1 VT_HAVE_WEB_DATABASE=1)
 endif()

@@ -5,6 +5,7 @@
 #include "clients/ads/Ads.h"
 #include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/WebGameServices.h"
+#include "clients/rtdb/Executor.h"
 #include "engine/Log.h"
 #include "engine/backend/web/LocalStorage.h"
 #include "engine/backend/web/WebBackend.h"
@@ -31,21 +32,6 @@ std::string PageOrigin() {
 
 }  // namespace
 
-// Functions posted by the clients, run by BeforeFrame in posting order. A function posted while
-// the loop runs waits for the next frame, so one frame's work stays bounded.
-struct WebServices::MainLoop {
-  std::deque<std::function<void()>> queue;
-  bool open = true;
-  void Post(std::function<void()> fn) {
-    if (open) queue.push_back(std::move(fn));
-  }
-  void Run() {
-    std::deque<std::function<void()>> now;
-    now.swap(queue);
-    for (auto& fn : now) fn();
-  }
-};
-
 std::string WebServices::DatabaseAddress(const std::string& setting,
                                          const std::string& pageOrigin) {
   if (setting != "/") return setting;
@@ -60,7 +46,7 @@ std::string WebServices::DatabaseAddress(const std::string& setting,
 std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsText,
                                                   eng::WebBackend& backend) {
   std::unique_ptr<WebServices> services(new WebServices());
-  services->loop_ = std::make_shared<MainLoop>();
+  services->loop_ = rtdb::MainLoop::Create();
   Settings& s = services->settings_;
   if (settingsText.empty()) {
     s = DefaultSettings();
@@ -72,10 +58,8 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
   }
   ApplyGameSettings(s);
 
-  std::weak_ptr<MainLoop> loop = services->loop_;
-  auto post = [loop](std::function<void()> fn) {
-    if (auto l = loop.lock()) l->Post(std::move(fn));
-  };
+  std::shared_ptr<rtdb::Executor> gsLoop = services->loop_->MakeExecutor("gameservices");
+  auto post = [gsLoop](std::function<void()> fn) { gsLoop->Post(std::move(fn)); };
 
   gs::WebConfig gsConfig;
   gsConfig.storage = &eng::BrowserLocalStorage();
@@ -93,14 +77,13 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
   }
 
   // "none" keeps the page offline; otherwise the backend's own answer (the browser's online flag).
-  // The database client still starts threads of its own, which a page cannot run: until it runs
-  // on the main loop, the page stays offline.
-  backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
-  eng::Log::Info("[web] the online leaderboard is off in this build");
+  if (s.reachability == ReachabilityMode::None)
+    backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
 
   rtdb::Config db;
   db.DatabaseUrl = DatabaseAddress(s.databaseUrl, PageOrigin());
   db.AccessToken = s.databaseToken;
+  db.Executors = services->loop_->Executors();  // the page has no threads
   FirebaseManager::InstallDatabase(db);
   return services;
 }
@@ -108,7 +91,7 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
 WebServices::~WebServices() { Shutdown(); }
 
 void WebServices::BeforeFrame() {
-  if (loop_) loop_->Run();
+  if (loop_) loop_->Pump();
 }
 
 void WebServices::Flush() {
@@ -122,7 +105,6 @@ void WebServices::Shutdown() {
   shutDown_ = true;
   GPGSManager::Shutdown();
   FirebaseManager::Shutdown();
-  if (loop_) loop_->open = false;
   gs::SetClient(nullptr);
   ads::SetPlacement(nullptr);
 }

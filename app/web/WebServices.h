@@ -7,8 +7,6 @@
 //
 // The page has no threads: client callbacks wait on the main loop, which BeforeFrame runs before
 // every frame. Every store writes at once, so nothing is pending when the page goes away.
-#include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +15,9 @@
 
 namespace eng {
 class WebBackend;
+}
+namespace rtdb {
+class MainLoop;
 }
 
 class WebServices {
@@ -43,8 +44,8 @@ class WebServices {
 
  private:
   WebServices() = default;
-  struct MainLoop;
   Settings settings_;
-  std::shared_ptr<MainLoop> loop_;
+  // The clients' work and callbacks (database, game services), run before every frame.
+  std::shared_ptr<rtdb::MainLoop> loop_;
   bool shutDown_ = false;
 };

@@ -49,7 +49,11 @@ EMSCRIPTEN_KEEPALIVE int vt_frame(double nowMs, int afterSleep) {
   g.services->BeforeFrame();
 #endif
   if (!g.world->Frame()) {
-    // Exit pressed: the page cannot close itself; it stops drawing and says so.
+    // Exit pressed: the page cannot close itself; the clients stop (what is pending is kept),
+    // and the page stops drawing and offers to play again.
+#ifdef VT_HAVE_WEB_SERVICES
+    if (g.services) g.services->Shutdown();
+#endif
     if (!g.backend->QuitRequested()) g.backend->Quit();
     return 1;
   }
@@ -81,11 +85,9 @@ int main() {
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);
 #endif
-#if defined(VT_HAVE_WEB_SERVICES) && defined(VT_HAVE_WEB_DATABASE)
-  if (g.services->GetSettings().reachability == ReachabilityMode::None)
-    g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
-#else
+#ifndef VT_HAVE_WEB_DATABASE
   // The database client runs in a page only on the main loop: until it does, play offline.
+  // (With it, the services honour the settings' reachability; navigator.onLine decides.)
   g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
   eng::Log::Info("[web] the online leaderboard is off in this build");
 #endif

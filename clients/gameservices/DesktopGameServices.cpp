@@ -66,7 +66,7 @@ class Statement {
 
 DesktopClient::DesktopClient(DesktopConfig config) : config_(std::move(config)) {
   config_.playerName = TrimName(config_.playerName);
-  thread_ = std::thread([this] { Worker(); });
+  thread_.Start("game-services worker", [this](eng::StopToken) { Worker(); });
 }
 
 DesktopClient::~DesktopClient() {
@@ -75,7 +75,7 @@ DesktopClient::~DesktopClient() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  thread_.Stop(STOP_BOUND);
   if (db_) sqlite3_close(db_);
 }
 

@@ -5,17 +5,19 @@
 // The two "show" calls hand the screen's contents to the presenter the game installed.
 //
 // Everything runs on the client's one worker thread, in call order; callbacks come from it. The
-// destructor finishes the queued work and joins the thread.
+// destructor finishes the queued work (a report made just before exit is kept) and joins the
+// thread, within STOP_BOUND; an overrun is logged and still waited for.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "clients/gameservices/GameServices.h"
 #include "clients/gameservices/Records.h"
+#include "engine/Thread.h"
 
 struct sqlite3;
 
@@ -52,6 +54,8 @@ class DesktopClient : public IClient {
   void ShowAchievementsUI() override;
   void ShowLeaderboardUI() override;
 
+  static constexpr std::chrono::milliseconds STOP_BOUND{2000};
+
   // Blocks until every job queued before the call has run (tests, orderly exit).
   void Flush();
 
@@ -78,7 +82,7 @@ class DesktopClient : public IClient {
   bool stop_ = false;
   bool signedIn_ = false;
   std::string userName_, userId_;
-  std::thread thread_;
+  eng::OwnedThread thread_;  // last: it stops before what it uses goes
 };
 
 }  // namespace gs

@@ -1,7 +1,5 @@
 #include "clients/rtdb/App.h"
 
-#include <thread>
-
 #include "clients/rtdb/AppPlatform.h"
 #include "clients/rtdb/RestBackend.h"
 #include "engine/Log.h"
@@ -16,7 +14,7 @@ std::unique_ptr<Database> Open(const Config& config) {
   std::string error;
   if (!ParseDatabaseAddress(config.DatabaseUrl, options.address, &error)) {
     eng::Log::Error(error);
-    return std::make_unique<Database>(MakeFailedBackend(error));
+    return std::make_unique<Database>(MakeFailedBackend(error, config.Executors));
   }
   options.accessToken = config.AccessToken;
   options.tokenParam = config.TokenParameter;
@@ -28,6 +26,7 @@ std::unique_ptr<Database> Open(const Config& config) {
   options.limits.allowHttp = options.address.scheme == "http";
   options.reconnectMinMs = config.ReconnectMinMs;
   options.reconnectMaxMs = config.ReconnectMaxMs;
+  options.executors = config.Executors;
   options.transport = MakePlatformTransport(options.limits);
   return std::make_unique<Database>(MakeRestBackend(std::move(options)));
 }
@@ -50,11 +49,6 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 
 namespace {
 
-std::shared_ptr<Executor> AppExecutor() {
-  static auto* executor = new std::shared_ptr<Executor>(std::make_shared<Executor>("rtdb-app"));
-  return *executor;
-}
-
 DependencyStatus Check(const Config& config, const std::string& url) {
   DependencyStatus machine = CheckPlatform(config, url);
   if (machine != DependencyStatus::Available || url.empty()) return machine;
@@ -68,7 +62,7 @@ DependencyStatus Check(const Config& config, const std::string& url) {
 }  // namespace
 
 FirebaseApp& FirebaseApp::DefaultInstance() {
-  static FirebaseApp* app = new FirebaseApp();  // never destroyed: client threads may outlive main
+  static FirebaseApp* app = new FirebaseApp();  // never destroyed: see the header
   return *app;
 }
 
@@ -82,13 +76,18 @@ Task<DependencyStatus> FirebaseApp::CheckDependenciesAsync() {
   FirebaseApp& app = DefaultInstance();
   Config config;
   std::string url;
+  std::shared_ptr<Executor> executor;
   {
     std::lock_guard lock(app._Mutex);
     config = app._Config;
     url = app._DatabaseUrl.empty() ? config.DatabaseUrl : app._DatabaseUrl;
+    if (!app._Executor)
+      app._Executor = (config.Executors ? config.Executors : ThreadExecutors())("rtdb-app");
+    executor = app._Executor;
   }
-  Task<DependencyStatus> task(AppExecutor());
-  AppExecutor()->Post([task, config, url]() mutable { task.Complete(Check(config, url)); });
+  Task<DependencyStatus> task(executor);
+  if (!executor->Post([task, config, url]() mutable { task.Complete(Check(config, url)); }))
+    task.Fail("rtdb: the app has been shut down");
   return task;
 }
 
@@ -127,10 +126,16 @@ Database& FirebaseApp::GetDatabase() {
 
 void FirebaseApp::Shutdown() {
   std::unique_ptr<Database> closing;
+  std::shared_ptr<Executor> executor;
   {
     std::lock_guard lock(_Mutex);
     closing = std::move(_Database);
+    executor = std::move(_Executor);
   }
+  closing.reset();  // its threads are joined here
+  // A check still inside libcurl's or its TLS library's start-up cannot be cancelled; it gets the
+  // bound, and after it is logged, still its join: it must not run on into the exit handlers.
+  if (executor) executor->Close(EXECUTOR_CLOSE_BOUND);
 }
 
 }  // namespace rtdb

@@ -32,6 +32,10 @@ struct Config {
   size_t MaxBodyBytes = 16u << 20;
   int ReconnectMinMs = 250;
   int ReconnectMaxMs = 30000;
+  // Where the database's work and callbacks run: empty is a client thread each (the desktop);
+  // a MainLoop's Executors() runs them when the main loop pumps (the browser, which has no
+  // threads). The dependency check runs on one of its executors too.
+  ExecutorFactory Executors = nullptr;
 };
 
 // Opens the database the config names. A database that cannot be opened (a bad address, an
@@ -56,12 +60,13 @@ struct AppOptions {
 
 class FirebaseApp {
  public:
-  // The process-wide default app; it lives until the process ends.
+  // The process-wide default app. It is never destroyed, so nothing of it runs in the exit
+  // handlers; the orderly shutdown calls Shutdown, after which it holds no thread.
   static FirebaseApp& DefaultInstance();
   // Sets the deployment's configuration: its address becomes Options().DatabaseUrl, its token and
   // data folder are used when the default database opens. Call before GetDatabase.
   static void Configure(const Config& config);
-  // Checks, on a client thread, that the configured database can be used.
+  // Checks, on a client executor of the app, that the configured database can be used.
   static Task<DependencyStatus> CheckDependenciesAsync();
 
   AppOptions Options() const;
@@ -70,8 +75,10 @@ class FirebaseApp {
   // The default database, opened on first use with the database address set then. A later
   // change of address is logged and ignored.
   Database& GetDatabase();
-  // Closes the default database (listeners end, pending tasks fail); the next GetDatabase opens
-  // it again. For an orderly exit and for tests.
+  // Closes the default database (listeners end, pending tasks fail) and ends the app's own
+  // executor (a dependency check still under way gets EXECUTOR_CLOSE_BOUND; an overrun is logged
+  // and waited for). No thread of the app runs after it returns; the next GetDatabase or check
+  // starts afresh. For the orderly exit and for tests; never from a database callback.
   void Shutdown();
 
  private:
@@ -81,6 +88,7 @@ class FirebaseApp {
   std::string _DatabaseUrl;
   std::string _OpenedUrl;
   std::unique_ptr<Database> _Database;
+  std::shared_ptr<Executor> _Executor;  // the dependency check's; made on first use
 };
 
 }  // namespace rtdb

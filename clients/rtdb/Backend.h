@@ -1,6 +1,7 @@
 #pragma once
 // The seam between the public database classes and an implementation (embedded, REST).
 // Implementations complete tasks from their own threads and call listeners on Events().
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,11 +31,17 @@ class Backend {
   // `children` is in NormalizePatch form.
   virtual void Patch(const Path& path, Value children, Task<Done> task) = 0;
   virtual void Transaction(const Path& path, TransactionStep step, Task<DataSnapshot> task) = 0;
-  // Stops every thread; pending tasks fail and listeners get no further calls. Idempotent.
+  // Stops and joins every thread (each within EXECUTOR_CLOSE_BOUND); pending tasks fail and
+  // listeners get no further calls. Idempotent. Call from the owner, never from a callback.
   virtual void Shutdown() = 0;
 };
 
-// A backend that could not be opened: every operation fails with the reason.
-std::shared_ptr<Backend> MakeFailedBackend(std::string reason);
+// A backend that could not be opened: every operation fails with the reason. An empty factory
+// means ThreadExecutors().
+std::shared_ptr<Backend> MakeFailedBackend(std::string reason, ExecutorFactory executors = {});
+
+// How long closing a backend lets one of its executors finish what was posted before (the
+// request under way is cancelled first), before the overrun is logged.
+inline constexpr std::chrono::milliseconds EXECUTOR_CLOSE_BOUND{2000};
 
 }  // namespace rtdb

@@ -7,10 +7,13 @@
 
 namespace rtdb {
 namespace {
+// Guards the table's loading and global set-up and clean-up; users read g_api without it, which
+// holds because ShutdownCurl comes after every user has stopped.
+std::mutex g_mutex;
 CurlApi g_api;
 const CurlApi* g_loaded = nullptr;
+bool g_tried = false;
 std::string g_error;
-std::once_flag g_once;
 
 template <class Fn>
 bool Bind(void* lib, const char* name, Fn& fn) {
@@ -20,6 +23,7 @@ bool Bind(void* lib, const char* name, Fn& fn) {
 }
 
 void Load() {
+  // dlopen of a mapped library only counts a reference: the mapping stays for the process.
   void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
@@ -29,6 +33,7 @@ void Load() {
   CurlApi a;
   bool ok =
       Bind(lib, "curl_global_init", a.global_init) &&
+      Bind(lib, "curl_global_cleanup", a.global_cleanup) &&
       Bind(lib, "curl_version_info", a.version_info) && Bind(lib, "curl_easy_init", a.easy_init) &&
       Bind(lib, "curl_easy_cleanup", a.easy_cleanup) &&
       Bind(lib, "curl_easy_reset", a.easy_reset) && Bind(lib, "curl_easy_setopt", a.easy_setopt) &&
@@ -45,6 +50,7 @@ void Load() {
       Bind(lib, "curl_multi_wakeup", a.multi_wakeup) &&
       Bind(lib, "curl_multi_info_read", a.multi_info_read);
   if (!ok) return;
+  g_error.clear();
   if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     g_error = "libcurl's global set-up failed";
     return;
@@ -55,9 +61,23 @@ void Load() {
 }  // namespace
 
 const CurlApi* LoadCurl(std::string* error) {
-  std::call_once(g_once, Load);
+  std::lock_guard lock(g_mutex);
+  if (!g_tried) {
+    g_tried = true;
+    Load();
+  }
   if (error) *error = g_error;
   return g_loaded;
+}
+
+void ShutdownCurl() {
+  std::lock_guard lock(g_mutex);
+  if (!g_loaded) return;
+  CurlApi& a = g_api;
+  if (a.global_cleanup) a.global_cleanup();
+  g_loaded = nullptr;
+  g_tried = false;  // the next LoadCurl sets it up again
+  g_error.clear();
 }
 
 const CurlApi& Curl() {

@@ -1,7 +1,8 @@
 #pragma once
 // libcurl, loaded when the REST client is first used rather than at start-up: the embedded
 // database (the default) never needs it, and its TLS, LDAP and SSH libraries cost start-up time
-// and memory. The library stays loaded for the process. Code that calls curl includes
+// and memory. The library stays mapped for the process; its global state is set up on first use
+// and cleaned up by the orderly shutdown (ShutdownCurl). Code that calls curl includes
 // CurlCalls.h, which sends the usual curl_* names through this table.
 #include <curl/curl.h>
 
@@ -11,6 +12,7 @@ namespace rtdb {
 
 struct CurlApi {
   decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_global_cleanup) global_cleanup = nullptr;
   decltype(&::curl_version_info) version_info = nullptr;
   decltype(&::curl_easy_init) easy_init = nullptr;
   decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
@@ -35,5 +37,9 @@ struct CurlApi {
 const CurlApi* LoadCurl(std::string* error);
 // The loaded table; only valid after a successful LoadCurl.
 const CurlApi& Curl();
+// libcurl's global clean-up, when it was set up; a later LoadCurl sets it up again. Call only once
+// every curl user has stopped: the app calls it last in its orderly shutdown, after every database
+// is closed and the dependency check has ended.
+void ShutdownCurl();
 
 }  // namespace rtdb

@@ -1,18 +1,22 @@
 // The desktop transport: HttpSession (libcurl) on threads the transport owns. Requests run one at a
 // time, in order, on one worker thread; each stream runs on a thread of its own. Shutdown cancels
-// and joins them all.
+// and joins them all, each within THREAD_STOP_BOUND (an overrun is logged by name and still
+// joined).
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
-#include <thread>
 
 #include "clients/rtdb/Http.h"
 #include "clients/rtdb/Transport.h"
+#include "engine/Thread.h"
 
 namespace rtdb {
 namespace {
+
+// A cancelled transfer ends at once (curl's wake-up); the bound covers a callback still running.
+constexpr std::chrono::milliseconds THREAD_STOP_BOUND{2000};
 
 HttpResponse CancelledResponse() {
   HttpResponse r;
@@ -62,7 +66,7 @@ struct StreamCall : HttpCall {
   std::condition_variable wake;
   bool cancelled = false;
   std::atomic<bool> finished{false};
-  std::thread thread;
+  eng::OwnedThread thread;  // the transport's; joined by it
 
   void Cancel() override {
     {
@@ -122,7 +126,8 @@ class CurlTransport : public HttpTransport {
  public:
   explicit CurlTransport(HttpLimits limits)
       : _Limits(limits), _Worker(std::make_shared<Worker>(limits)) {
-    _Thread = std::thread([worker = _Worker] { RunWorker(*worker); });
+    _Thread.Start("rtdb request worker",
+                  [worker = _Worker](eng::StopToken) { RunWorker(*worker); });
   }
   ~CurlTransport() override { Shutdown(); }
 
@@ -161,12 +166,13 @@ class CurlTransport : public HttpTransport {
           it = next;
         }
         StreamCall* raw = call.get();
-        call->thread = std::thread([raw] { raw->Run(); });
+        // Named without its URL, which carries the access token.
+        call->thread.Start("rtdb event stream", [raw](eng::StopToken) { raw->Run(); });
         _Streams.push_back(call);
       }
     }
-    for (auto& s : ended) s->thread.join();
-    if (!call->thread.joinable()) call->Finish(CancelledResponse());
+    for (auto& s : ended) s->thread.Stop(THREAD_STOP_BOUND);
+    if (!call->thread.Joinable()) call->Finish(CancelledResponse());
     return call;
   }
 
@@ -185,8 +191,8 @@ class CurlTransport : public HttpTransport {
     }
     _Worker->wake.notify_all();
     for (auto& s : streams) s->Cancel();
-    for (auto& s : streams) s->thread.join();
-    _Thread.join();
+    for (auto& s : streams) s->thread.Stop(THREAD_STOP_BOUND);
+    _Thread.Stop(THREAD_STOP_BOUND);
   }
 
  private:
@@ -223,7 +229,7 @@ class CurlTransport : public HttpTransport {
 
   HttpLimits _Limits;
   std::shared_ptr<Worker> _Worker;
-  std::thread _Thread;
+  eng::OwnedThread _Thread;
   std::mutex _Mutex;
   bool _Closed = false;
   std::list<std::shared_ptr<StreamCall>> _Streams;

@@ -125,8 +125,8 @@ namespace {
 
 class FailedBackend : public Backend {
  public:
-  explicit FailedBackend(std::string reason)
-      : _Reason(std::move(reason)), _Events(std::make_shared<Executor>("rtdb-failed")) {}
+  FailedBackend(std::string reason, const ExecutorFactory& executors)
+      : _Reason(std::move(reason)), _Events(executors("rtdb-failed")) {}
   ~FailedBackend() override { Shutdown(); }
   std::shared_ptr<Executor> Events() override { return _Events; }
   uint64_t Listen(const QuerySpec&, EventSink sink) override {
@@ -141,7 +141,12 @@ class FailedBackend : public Backend {
   void Transaction(const Path&, TransactionStep, Task<DataSnapshot> task) override {
     task.Fail(_Reason);
   }
-  void Shutdown() override { _Events->Stop(); }
+  void Shutdown() override {
+    if (!_Events->IsCurrentThread())
+      _Events->Close(EXECUTOR_CLOSE_BOUND);
+    else
+      _Events->Stop();
+  }
 
  private:
   std::string _Reason;
@@ -150,8 +155,9 @@ class FailedBackend : public Backend {
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeFailedBackend(std::string reason) {
-  return std::make_shared<FailedBackend>(std::move(reason));
+std::shared_ptr<Backend> MakeFailedBackend(std::string reason, ExecutorFactory executors) {
+  if (!executors) executors = ThreadExecutors();
+  return std::make_shared<FailedBackend>(std::move(reason), executors);
 }
 
 }  // namespace rtdb

@@ -32,18 +32,19 @@ DependencyStatus CheckPlatform(const Config& config, const std::string& url) {
 }
 
 // The embedded database of a data folder is the desktop's: its tree is in SQLite.
-std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir) {
+std::shared_ptr<Backend> MakeEmbeddedBackend(const std::string& dataDir,
+                                             ExecutorFactory executors) {
   std::string error;
   std::shared_ptr<EmbeddedStore> store = EmbeddedStore::Open(dataDir, &error);
   if (!store) {
     eng::Log::Error(error);
-    return MakeFailedBackend(error);
+    return MakeFailedBackend(error, std::move(executors));
   }
-  return MakeEmbeddedBackend(std::move(store));
+  return MakeEmbeddedBackend(std::move(store), std::move(executors));
 }
 
 std::shared_ptr<Backend> MakePlatformEmbeddedBackend(const Config& config) {
-  return MakeEmbeddedBackend(config.DataDir);
+  return MakeEmbeddedBackend(config.DataDir, config.Executors);
 }
 
 std::shared_ptr<HttpTransport> MakePlatformTransport(const HttpLimits& limits) {

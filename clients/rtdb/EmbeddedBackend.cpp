@@ -16,10 +16,10 @@ constexpr const char* CLOSED = "rtdb: the database has been closed";
 
 class EmbeddedBackend : public Backend, public ConditionalStore {
  public:
-  explicit EmbeddedBackend(std::shared_ptr<EmbeddedStore> store)
+  EmbeddedBackend(std::shared_ptr<EmbeddedStore> store, const ExecutorFactory& executors)
       : _Store(std::move(store)),
-        _Events(std::make_shared<Executor>("rtdb-events")),
-        _Worker(std::make_shared<Executor>("rtdb-worker")) {}
+        _Events(executors("rtdb-events")),
+        _Worker(executors("rtdb-worker")) {}
   ~EmbeddedBackend() override { Shutdown(); }
 
   std::shared_ptr<Executor> Events() override { return _Events; }
@@ -107,19 +107,30 @@ class EmbeddedBackend : public Backend, public ConditionalStore {
       _Listeners.clear();
       worker = std::move(_Worker);
     }
-    // What was queued still runs (the store outlives this client), then the worker ends.
-    worker->Stop();
-    if (!worker->IsCurrentThread()) {
-      worker.reset();
+    // What was queued still runs (the store outlives this client), then the worker ends; then
+    // the events it posted are delivered and the event executor ends.
+    if (worker->IsCurrentThread()) {
+      worker->Stop();  // misuse (closed from its own callback): the executor hands its thread over
+    } else {
+      worker->Close(EXECUTOR_CLOSE_BOUND);
     }
-    _Events->Stop();
+    if (_Events->IsCurrentThread()) {
+      _Events->Stop();
+    } else {
+      _Events->Close(EXECUTOR_CLOSE_BOUND);
+    }
   }
 
  private:
   template <class T, class Fn>
   void Submit(Task<T> task, Fn fn) {
-    std::lock_guard lock(_Mutex);
-    if (_Closed || !_Worker->Post(std::move(fn))) task.Fail(CLOSED);
+    bool posted;
+    {
+      std::lock_guard lock(_Mutex);
+      posted = !_Closed && _Worker->Post(std::move(fn));
+    }
+    // Outside the lock: a closed database runs the continuation here, and it may call back in.
+    if (!posted) task.Fail(CLOSED);
   }
 
   std::shared_ptr<EmbeddedStore> _Store;
@@ -133,8 +144,10 @@ class EmbeddedBackend : public Backend, public ConditionalStore {
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeEmbeddedBackend(std::shared_ptr<EmbeddedStore> store) {
-  return std::make_shared<EmbeddedBackend>(std::move(store));
+std::shared_ptr<Backend> MakeEmbeddedBackend(std::shared_ptr<EmbeddedStore> store,
+                                             ExecutorFactory executors) {
+  if (!executors) executors = ThreadExecutors();
+  return std::make_shared<EmbeddedBackend>(std::move(store), executors);
 }
 
 }  // namespace rtdb

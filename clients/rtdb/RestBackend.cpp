@@ -94,7 +94,7 @@ class RestBackend : public Backend, public ConditionalStore {
  public:
   explicit RestBackend(RestOptions options)
       : _Options(std::move(options)),
-        _Events(std::make_shared<Executor>("rtdb-events")),
+        _Events((_Options.executors ? _Options.executors : ThreadExecutors())("rtdb-events")),
         _Transport(_Options.transport ? _Options.transport
                                       : MakePlatformTransport(_Options.limits)),
         _Token(_Options.accessToken) {}
@@ -272,7 +272,12 @@ class RestBackend : public Backend, public ConditionalStore {
       stream->stop = true;
     }
     _Transport->Shutdown();  // every answer owed has come (as cancelled): tasks have failed
-    _Events->Stop();
+    // Then the events and continuations already posted are delivered and the executor ends.
+    if (_Events->IsCurrentThread()) {
+      _Events->Stop();  // misuse (closed from its own callback): the executor hands its thread over
+    } else {
+      _Events->Close(EXECUTOR_CLOSE_BOUND);
+    }
   }
 
  private:

@@ -25,6 +25,7 @@ struct RestOptions {
   int reconnectMaxMs = 30000;
   // Empty: libcurl's (MakeCurlTransport). The backend shuts it down with itself.
   std::shared_ptr<HttpTransport> transport;
+  ExecutorFactory executors = nullptr;  // its event executor; empty: ThreadExecutors()
 };
 
 std::shared_ptr<Backend> MakeRestBackend(RestOptions options);

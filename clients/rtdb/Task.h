@@ -1,6 +1,7 @@
 #pragma once
 // The result of an asynchronous database operation: pending, then completed with a result or
-// faulted with an exception text. Continuations run on a client thread, never on the caller's.
+// faulted with an exception text. Continuations run on the task's executor; once that executor has
+// stopped (its database closed), on the thread that ends the task or adds the continuation.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -60,7 +61,7 @@ class Task {
     std::unique_lock lock(_State->mutex);
     return _State->done.wait_for(lock, timeout, [&] { return _State->ended; });
   }
-  // Runs `fn` with this task on a client thread once the task has ended (at once if it has).
+  // Runs `fn` with this task on the executor once the task has ended (posted at once if it has).
   void ContinueWith(std::function<void(const Task&)> fn) const {
     std::unique_lock lock(_State->mutex);
     if (!_State->ended) {
@@ -102,10 +103,10 @@ class Task {
 
   void Dispatch(std::function<void(const Task&)> fn) const {
     Task self = *this;
-    // A stopped executor (its database closed) still owes the continuation a call: run it on a
-    // thread of its own rather than drop it.
+    // A stopped executor (its database closed) still owes the continuation a call: it runs here,
+    // on the thread that ended the task, rather than being dropped or given a thread nobody joins.
     auto run = [self, fn = std::move(fn)] { fn(self); };
-    if (!_State->executor || !_State->executor->Post(run)) std::thread(run).detach();
+    if (!_State->executor || !_State->executor->Post(run)) run();
   }
 
   std::shared_ptr<State> _State;

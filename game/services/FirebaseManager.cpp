@@ -1,6 +1,8 @@
 #include "game/services/FirebaseManager.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -25,17 +27,35 @@ const std::string TRANSACTION_COMPLETE = "Transaction complete.";
 // deployment's address arrives in the app's configuration (InstallDatabase) and wins.
 const std::string DATABASE_URL_BUILT_IN = "";
 
-// The World whose main-thread queue receives the client threads' UI steps. Client threads may
-// outlive it, so posting goes through this lock and stops once the World is detached.
+// The World whose main-thread queue receives the client threads' UI steps. A callback may still
+// be running while the World goes, so posting goes through this lock and stops once the World is
+// detached. Shutdown joins every client thread before main returns, so nothing posts at exit.
 struct MainThreadQueue {
   std::mutex mutex;
   eng::World* world = nullptr;
 };
 
 MainThreadQueue& Queue() {
-  static MainThreadQueue* queue =
-      new MainThreadQueue();  // never destroyed: client threads may run at exit
-  return *queue;
+  static MainThreadQueue queue;
+  return queue;
+}
+
+// Submissions not yet answered, so the shutdown can give them their grace and name the ones it
+// cancels.
+struct Submission {
+  std::string name;
+  int32_t score;
+  rtdb::Task<rtdb::DataSnapshot> task;
+};
+
+struct Submissions {
+  std::mutex mutex;
+  std::vector<Submission> inFlight;
+};
+
+Submissions& InFlight() {
+  static Submissions submissions;
+  return submissions;
 }
 
 void AttachMainThread(eng::World* world) {
@@ -76,11 +96,31 @@ void FirebaseManager::InstallDatabase(const rtdb::Config& config) {
   rtdb::FirebaseApp::Configure(config);
 }
 
-void FirebaseManager::Shutdown() {
+void FirebaseManager::Shutdown(std::chrono::milliseconds submissionGrace) {
   AttachMainThread(nullptr);
   Listeners().leaderboard.Remove();
   Listeners().moreApps.Remove();
-  rtdb::FirebaseApp::DefaultInstance().Shutdown();
+  // What the player did last is not lost: a submission in flight gets its grace to be answered.
+  std::vector<Submission> inFlight;
+  {
+    std::lock_guard lock(InFlight().mutex);
+    inFlight.swap(InFlight().inFlight);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + submissionGrace;
+  std::vector<const Submission*> late;
+  for (const Submission& s : inFlight) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!s.task.Wait(std::max(left, std::chrono::milliseconds(0)))) late.push_back(&s);
+  }
+  rtdb::FirebaseApp::DefaultInstance().Shutdown();  // cancels what is left; joins its threads
+  for (const Submission* s : late) {
+    if (!s->task.Result()) {  // not answered in the meantime either
+      eng::Log::Error("[leaderboard] the quit cancelled the submission of " + s->name +
+                      "'s score " + std::to_string(s->score) + " (no answer within " +
+                      std::to_string(submissionGrace.count()) + " ms)");
+    }
+  }
   SharedInstance().reset();
 }
 
@@ -187,15 +227,20 @@ void FirebaseManager::AddScore(const std::string& name, int32_t score) {
   _Score = score;
   rtdb::DatabaseReference reference =
       rtdb::FirebaseApp::DefaultInstance().GetDatabase().GetReference(_LeaderboardRefDB);
-  reference
-      .RunTransaction([name, score, max = _MaxScoreShow](const rtdb::MutableData& current) {
+  rtdb::Task<rtdb::DataSnapshot> task = reference.RunTransaction(
+      [name, score, max = _MaxScoreShow](const rtdb::MutableData& current) {
         AddScoreOutcome outcome = AddScoreTransaction(current, name, score, max);
         if (!outcome.error.empty()) eng::Log::Error("[leaderboard] " + outcome.error);
         return outcome.result;
-      })
-      .ContinueWith([](const rtdb::Task<rtdb::DataSnapshot>& task) {
-        eng::Log::Info(task.IsFaulted() ? task.Exception() : TRANSACTION_COMPLETE);
       });
+  {
+    std::lock_guard lock(InFlight().mutex);
+    std::erase_if(InFlight().inFlight, [](const Submission& s) { return s.task.IsCompleted(); });
+    InFlight().inFlight.push_back({name, score, task});
+  }
+  task.ContinueWith([](const rtdb::Task<rtdb::DataSnapshot>& task) {
+    eng::Log::Info(task.IsFaulted() ? task.Exception() : TRANSACTION_COMPLETE);
+  });
 }
 
 AddScoreOutcome FirebaseManager::AddScoreTransaction(const rtdb::MutableData& current,

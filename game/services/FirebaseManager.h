@@ -11,6 +11,7 @@
 // Threads: the dependency check's result and transaction results arrive in task continuations and
 // the readers' events on the database's client thread. Pop-ups, the loading overlay, Game's lists
 // and set-up flag are changed only on the main thread, through the World's main-thread queue.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,10 +29,16 @@ class FirebaseManager : public eng::Component {
   // address names the embedded database of `config.DataDir`, otherwise the hosted (or local
   // tazuline-db) address with its access token. Tests install a fresh one per test.
   static void InstallDatabase(const rtdb::Config& config);
-  // Stops posting to the current World and closes the database (listeners end). Call before the
-  // World is destroyed: at an orderly exit, and in tests before Game::ResetForTesting. A later
-  // start-up begins from scratch (the shared instance is dropped).
-  static void Shutdown();
+  // How long the shutdown lets submissions still in flight finish before it cancels them.
+  static constexpr std::chrono::milliseconds SUBMISSION_GRACE{3000};
+
+  // Stops posting to the current World, gives the submissions still in flight up to
+  // `submissionGrace` to be answered (each one cancelled after it is logged as an error with its
+  // name and score), and closes the database (listeners end, its threads are joined). Call
+  // before the World is destroyed: at an orderly exit, and in tests before
+  // Game::ResetForTesting. A later start-up begins from scratch (the shared instance is dropped).
+  // It blocks the calling thread, so a main loop that runs the database must pass no grace.
+  static void Shutdown(std::chrono::milliseconds submissionGrace = SUBMISSION_GRACE);
 
   // The service object that began the start-up; nullptr before.
   static FirebaseManager* instance();

@@ -333,7 +333,9 @@ TEST_F(FirebaseManagerTest, SubmitBestIsANoOpUntilInitialisedThenSubmitsUnderThe
   ASSERT_TRUE(game_->RunUntil([] {
     return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 1}};
   }));
-  EXPECT_EQ(Count("Transaction complete."), 2u);
+  // The row arrives through the listener, the line from the transaction's continuation: either
+  // may come first.
+  EXPECT_TRUE(game_->RunUntil([] { return Count("Transaction complete.") == 2u; }));
   EXPECT_EQ(Read("leaderboard"), Value::array({Entry("Chiyo", 1)}));
 }
 

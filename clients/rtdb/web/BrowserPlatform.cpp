@@ -12,15 +12,16 @@ DependencyStatus CheckPlatform(const Config&, const std::string&) {
   return DependencyStatus::Available;
 }
 
-std::shared_ptr<Backend> MakePlatformEmbeddedBackend(const Config&) {
+// The browser has no threads: the app passes a MainLoop's executors in `config.Executors`.
+std::shared_ptr<Backend> MakePlatformEmbeddedBackend(const Config& config) {
   std::string error;
   std::shared_ptr<EmbeddedStore> store =
       OpenLocalStorageStore(eng::BrowserLocalStorage(), DEFAULT_TREE_ITEM, &error);
   if (!store) {
     eng::Log::Error(error);
-    return MakeFailedBackend(error);
+    return MakeFailedBackend(error, config.Executors);
   }
-  return MakeEmbeddedBackend(std::move(store));
+  return MakeEmbeddedBackend(std::move(store), config.Executors);
 }
 
 std::shared_ptr<HttpTransport> MakePlatformTransport(const HttpLimits& limits) {

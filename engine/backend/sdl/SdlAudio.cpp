@@ -69,7 +69,7 @@ bool ProbeDevice(std::string& error) {
 
 SdlAudio::SdlAudio(std::string assetDir, std::function<void()> beforeOpen)
     : assetDir_(std::move(assetDir)) {
-  opener_ = std::thread([this, beforeOpen = std::move(beforeOpen)] {
+  opener_.Start("audio opener", [this, beforeOpen = std::move(beforeOpen)](eng::StopToken) {
     if (beforeOpen) beforeOpen();
     const sdl::MixerApi* mix = nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -106,7 +106,7 @@ bool SdlAudio::HasDevice() {
 
 void SdlAudio::Settle(bool wait) {
   if (state_ != State::Opening || (!wait && !opened_.load())) return;
-  opener_.join();
+  opener_.Stop(OPEN_BOUND);
   if (!openOk_) {
     Log::Info("[audio] no audio device (" + openError_ + "); running silently");
     state_ = State::Silent;
@@ -178,8 +178,8 @@ int SdlAudio::StartOnChannel(const std::string& path, void* chunkPtr, float volu
   auto* chunk = static_cast<Mix_Chunk*>(chunkPtr);
   int channel = sdl::Mixer()->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   if (channel < 0 && static_cast<int>(channelVoice_.size()) < MAX_CHANNELS) {
-    int grown =
-        sdl::Mixer()->AllocateChannels(std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
+    int grown = sdl::Mixer()->AllocateChannels(
+        std::min(MAX_CHANNELS, static_cast<int>(channelVoice_.size()) * 2));
     channelVoice_.resize(static_cast<size_t>(grown), 0);
     channel = sdl::Mixer()->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   }

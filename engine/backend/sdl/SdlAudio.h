@@ -7,17 +7,20 @@
 // frame. Until it is open, clips are only measured (length read from the WAV header) and
 // plays are held as pending voices: they start when the device is ready (one-shots only if not
 // over by then). Without a device it logs once and keeps time silently, so IsPlaying still ends
-// with the clip. All calls are made on the main thread.
+// with the clip. All calls are made on the main thread. The mixer owns the opener thread: waiting
+// for it (HasDevice, the destructor) takes at most OPEN_BOUND before the overrun is logged, and
+// the opener is joined either way, never left running.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/Thread.h"
 
 namespace eng::sdl {
 
@@ -37,11 +40,12 @@ class SdlAudio : public IAudio {
 
   // Waits for the opening to finish; true when a device is open.
   bool HasDevice();
-  bool Opening() const { return opener_.joinable() && !opened_.load(); }
+  bool Opening() const { return opener_.Joinable() && !opened_.load(); }
   int Channels() const { return static_cast<int>(channelVoice_.size()); }
 
   static constexpr int INITIAL_CHANNELS = 32;
   static constexpr int MAX_CHANNELS = 512;
+  static constexpr std::chrono::milliseconds OPEN_BOUND{3000};
 
  private:
   struct Timed {  // a play kept by the clock: pending on the device, or silent without one
@@ -58,7 +62,7 @@ class SdlAudio : public IAudio {
 
   std::string assetDir_;
   State state_ = State::Opening;
-  std::thread opener_;
+  eng::OwnedThread opener_;
   std::atomic<bool> opened_{false};
   bool openOk_ = false;  // written by the worker before opened_
   std::string openError_;

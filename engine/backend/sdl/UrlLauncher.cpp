@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,8 +20,14 @@ std::optional<std::vector<std::string>> OpenUrlArgv(const std::string& url) {
 }
 
 UrlLauncher::~UrlLauncher() {
-  // Openers hand the link to a browser and exit; the ones still running are left to init.
   Reap();
+  for (int waited = 0; !children_.empty() && waited < REAP_BOUND_MS; waited += 10) {
+    usleep(10 * 1000);
+    Reap();
+  }
+  if (!children_.empty())
+    Log::Error("[platform] " + std::to_string(children_.size()) +
+               " link opener(s) still running at quit; left to the system");
 }
 
 bool UrlLauncher::Open(const std::string& url) {

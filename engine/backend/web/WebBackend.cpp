@@ -180,21 +180,26 @@ bool WebBackend::PumpEvents(World& world) {
 }
 
 const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
+  // Text widths scale with the font size, so the breaks depend only on the width in font sizes:
+  // lines are wrapped at one measuring size, and a label that a panel scales as it opens keeps
+  // its breaks (and the cache entry) in every frame of the animation.
+  constexpr float MEASURE_SIZE = 100;
+  const float widthInSizes = cmd.rect.w / cmd.fontSize;
+  // Hundredths of a measuring pixel: finer than a device pixel at any size the game draws.
+  const int maxWidth =
+      cmd.wrap ? std::max(1, static_cast<int>(std::floor(widthInSizes * MEASURE_SIZE * 100))) : 0;
   std::string key;
-  key.reserve(cmd.text.size() + cmd.resource.size() + 32);
+  key.reserve(cmd.text.size() + cmd.resource.size() + 24);
   key.append(cmd.text).push_back('\x1f');
   key.append(cmd.resource).push_back('\x1f');
-  const int maxWidth = cmd.wrap ? std::max(1, static_cast<int>(std::floor(cmd.rect.w * 4))) : 0;
-  key += std::to_string(std::lround(cmd.fontSize * 100)) + "/" + std::to_string(maxWidth) +
-         (cmd.bold ? "b" : "");
+  key += std::to_string(maxWidth) + (cmd.bold ? "b" : "");
   if (auto it = wrapped_.find(key); it != wrapped_.end()) return it->second;
-  if (wrapped_.size() > 2048) wrapped_.clear();  // an animated size makes a key per frame
+  if (wrapped_.size() > 2048) wrapped_.clear();
   const std::string font = cmd.resource;
-  // Quarter canvas units: finer than a device pixel on a phone.
   auto measure = [&](std::string_view s) {
     std::string piece(s);
     return static_cast<int>(
-        std::ceil(vt_js_measure(piece.c_str(), font.c_str(), cmd.fontSize, cmd.bold) * 4));
+        std::ceil(vt_js_measure(piece.c_str(), font.c_str(), MEASURE_SIZE, cmd.bold) * 100));
   };
   const std::vector<std::string> lines = sdl::WrapLines(cmd.text, maxWidth, measure);
   std::string joined;

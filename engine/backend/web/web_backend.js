@@ -115,6 +115,7 @@ var VtWebBackend = {
       window['vtTest'] = VT.testHook();
     },
 
+
     // The canvas's backing store follows its CSS size times devicePixelRatio; the reference canvas
     // is letterboxed inside it like the desktop window.
     resize: function () {
@@ -265,13 +266,20 @@ var VtWebBackend = {
       var fams = entry && entry.families ? entry.families : ['sans-serif'];
       var asc = 0, desc = 0, ctx = VT.mctx;
       fams.forEach(function (f) {
-        ctx.font = (bold ? 'bold ' : '') + '100px "' + f + '"';
+        VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + f + '"');
         var t = ctx.measureText('Hgก');
         asc = Math.max(asc, t.fontBoundingBoxAscent || 80);
         desc = Math.max(desc, t.fontBoundingBoxDescent || 20);
       });
       m = VT.metrics[key] = { ascent: asc / 100, descent: desc / 100 };
       return m;
+    },
+    // Setting a context's font parses the whole CSS font string: only when it changes.
+    setFont: function (ctx, f) {
+      if (ctx.vtFont !== f) {
+        ctx.font = f;
+        ctx.vtFont = f;
+      }
     },
     drawRoundRect: function (ctx, x, y, w, h, r) {
       ctx.beginPath();
@@ -398,9 +406,11 @@ var VtWebBackend = {
     if (!VT.drawing) return;
     while (VT.clipDepth > 0) {
       VT.ctx.restore();
+      VT.ctx.vtFont = null;  // restore brings back an older font
       VT.clipDepth--;
     }
     VT.ctx.restore();
+    VT.ctx.vtFont = null;  // restore brings back an older font
     VT.drawing = false;
     VT.frames++;
     var now = performance.now();
@@ -454,7 +464,7 @@ var VtWebBackend = {
     if (vAlign === 1) top = y + (h - height) / 2;
     else if (vAlign === 2) top = y + h - height;
     var ctx = VT.ctx;
-    ctx.font = VT.fontString(font, size, bold);
+    VT.setFont(ctx, VT.fontString(font, size, bold));
     ctx.fillStyle = VT.css(r, g, b, a);
     ctx.textBaseline = 'alphabetic';
     ctx.textAlign = hAlign === 0 ? 'left' : hAlign === 2 ? 'right' : 'center';
@@ -475,6 +485,7 @@ var VtWebBackend = {
   vt_js_pop_clip: function () {
     if (VT.clipDepth > 0) {
       VT.ctx.restore();
+      VT.ctx.vtFont = null;  // restore brings back an older font
       VT.clipDepth--;
     } else {
       err('[web] display list pops a clip it never pushed');
@@ -482,7 +493,7 @@ var VtWebBackend = {
   },
   vt_js_measure: function (textPtr, fontPtr, size, bold) {
     var ctx = VT.mctx;
-    ctx.font = VT.fontString(UTF8ToString(fontPtr), size, bold);
+    VT.setFont(ctx, VT.fontString(UTF8ToString(fontPtr), size, bold));
     return ctx.measureText(UTF8ToString(textPtr)).width;
   },
   // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]

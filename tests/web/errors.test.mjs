@@ -1,0 +1,62 @@
+// The page says what went wrong instead of staying blank: a browser without WebAssembly, and a
+// download that fails (with a button to try again); and what the game's Exit did.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as h from './harness.mjs';
+
+let server, chrome;
+before(async () => {
+  server = await h.serve();
+  chrome = await h.launch();
+});
+after(async () => {
+  await chrome?.close();
+  await server?.close();
+});
+
+const shown = (page) => h.waitFor('the page\'s message', () => page.evaluate(() => {
+  const m = document.getElementById('message');
+  return !m.hidden && m.textContent && { text: m.textContent, retry: !document.getElementById('retry').hidden };
+}));
+
+test('no WebAssembly: a clear message, no retry', async () => {
+  const context = await chrome.browser.newContext(h.PHONE);
+  const page = await context.newPage();
+  await page.addInitScript(() => { delete window.WebAssembly; });
+  await page.goto(server.url);
+  const m = await shown(page);
+  assert.match(m.text, /no WebAssembly/);
+  assert.equal(m.retry, false);
+  await context.close();
+});
+
+test('a failed download: a clear message and Reload', async () => {
+  const context = await chrome.browser.newContext(h.PHONE);
+  const page = await context.newPage();
+  await page.route(/\.wasm$/, (route) => route.abort('connectionfailed'));
+  await page.goto(server.url);
+  const m = await shown(page);
+  assert.match(m.text, /could not be downloaded/);
+  assert.equal(m.retry, true);
+  await page.unroute(/\.wasm$/);
+  await page.click('#retry');
+  await h.waitFor('the game after Reload', () => page.evaluate(() => window.vtTest && window.vtTest.frames() > 0), 30000);
+  await context.close();
+});
+
+test('Exit stops the game and offers to play again', async () => {
+  const context = await chrome.browser.newContext(h.DESKTOP);
+  const page = await context.newPage();
+  await h.open(page, server.url);
+  await h.press(page, 'BtnExit');
+  const m = await shown(page);
+  assert.match(m.text, /Thanks for playing/);
+  assert.equal(m.retry, true);
+  const drawn = await page.evaluate(() => window.vtTest.frames());
+  await page.mouse.click(640, 400);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.vtTest.stopped() && window.vtTest.frames()), drawn, 'the game went on drawing');
+  await page.click('#retry');
+  await h.waitFor('the game again', () => page.evaluate(() => window.vtTest && !window.vtTest.stopped() && window.vtTest.frames() > 0), 30000);
+  await context.close();
+});
