@@ -95,7 +95,7 @@ var VtWebBackend = {
       VT.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       window.addEventListener('keydown', function (e) {
         if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
-        if (e.target && e.target.tagName === 'INPUT') return;  // the text field's own (textInit)
+        if (e.target && e.target.tagName === 'INPUT') return;
         VT.unlockAudio();
         VT.events.push([2, e.key]);
         VT.wake();
@@ -112,70 +112,9 @@ var VtWebBackend = {
       });
       window.addEventListener('online', VT.wake);
       window.addEventListener('offline', VT.wake);
-      VT.textInit();
       window['vtTest'] = VT.testHook();
     },
 
-    // Text entry: a DOM input over the game's field, so the browser's keyboard, on-screen
-    // keyboard and input method serve it. It stays empty: typed text goes to the game (6),
-    // the input method's composition too (7), and the field's keys as key presses; the game
-    // draws the field itself.
-    textInit: function () {
-      var t = VT.text = document.createElement('input');
-      t.type = 'text';
-      t.setAttribute('autocomplete', 'off');
-      t.setAttribute('autocapitalize', 'off');
-      t.setAttribute('autocorrect', 'off');
-      t.setAttribute('spellcheck', 'false');
-      t.setAttribute('enterkeyhint', 'done');
-      t.setAttribute('aria-label', 'text entry');
-      t.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;border:0;padding:0;margin:0;' +
-        'background:transparent;color:transparent;caret-color:transparent;font-size:16px;outline:none;display:none';
-      document.body.appendChild(t);
-      var composing = false;
-      var send = function (kind, text) {
-        for (var i = 0; i < text.length || (i === 0 && kind === 7); i += 500) VT.events.push([kind, text.slice(i, i + 500)]);
-        VT.wake();
-      };
-      t.addEventListener('compositionstart', function () { composing = true; });
-      t.addEventListener('compositionupdate', function (e) { send(7, e.data || ''); });
-      t.addEventListener('compositionend', function (e) {
-        composing = false;
-        send(7, '');
-        if (e.data) send(6, e.data);
-        t.value = '';
-      });
-      t.addEventListener('input', function (e) {
-        if (composing || e.isComposing) return;
-        if (t.value) send(6, t.value);
-        t.value = '';
-      });
-      t.addEventListener('keydown', function (e) {
-        if (e.isComposing || composing) return;
-        if (e.key === 'Backspace' || e.key === 'Enter' || e.key === 'Escape') {
-          e.preventDefault();
-          VT.events.push([2, e.key]);
-          VT.wake();
-        }
-      });
-    },
-    textStart: function (x, y, w, h) {
-      var t = VT.text, a = VT.canvasToPage(x, y), b = VT.canvasToPage(x + w, y + h);
-      t.style.left = a.x + 'px';
-      t.style.top = a.y + 'px';
-      t.style.width = Math.max(1, b.x - a.x) + 'px';
-      t.style.height = Math.max(1, b.y - a.y) + 'px';
-      t.style.display = 'block';
-      t.value = '';
-      t.focus({ preventScroll: true });
-    },
-    textStop: function () {
-      var t = VT.text;
-      t.blur();
-      t.style.display = 'none';
-      t.value = '';
-      VT.canvas.focus({ preventScroll: true });
-    },
 
     // The canvas's backing store follows its CSS size times devicePixelRatio; the reference canvas
     // is letterboxed inside it like the desktop window.
@@ -558,12 +497,11 @@ var VtWebBackend = {
     return ctx.measureText(UTF8ToString(textPtr)).width;
   },
   // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
-  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf), 6 typed text and 7 the
-  // input method's composition (UTF-8 in textBuf); 0 when none is left.
+  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf); 0 when none is left.
   vt_js_poll_event: function (out, textBuf, textCap) {
     var e = VT.events.shift();
     if (!e) return 0;
-    if (e[0] === 2 || e[0] === 6 || e[0] === 7) {
+    if (e[0] === 2) {
       stringToUTF8(e[1], textBuf, textCap);
     } else {
       for (var i = 1; i < e.length; i++) HEAPF64[(out >> 3) + i - 1] = e[i];
@@ -620,8 +558,6 @@ var VtWebBackend = {
     if (a.ctx) a.ctx.suspend();
     if (VT.page.onQuit) VT.page.onQuit();
   },
-  vt_js_text_start: function (x, y, w, h) { VT.textStart(x, y, w, h); },
-  vt_js_text_stop: function () { VT.textStop(); },
   vt_js_online: function () { return navigator.onLine === false ? 0 : 1; },
   vt_js_audio_want: function (pathPtr) {
     var path = UTF8ToString(pathPtr);
