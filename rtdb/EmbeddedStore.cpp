@@ -44,6 +44,7 @@ EmbeddedStore::~EmbeddedStore() {
 
 uint64_t EmbeddedStore::Watch(const Path& path, Watcher watcher) {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   uint64_t id = _NextWatch++;
   static const Value NONE;
   const Value* current = Find(_Root, path);
@@ -64,21 +65,39 @@ void EmbeddedStore::Unwatch(uint64_t id) {
 
 Value EmbeddedStore::Read(const Path& path) const {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   return GetAt(_Root, path);
 }
 
 void EmbeddedStore::Visit(const Path& path, const std::function<void(const Value&)>& visit) const {
   static const Value NONE;
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   const Value* node = Find(_Root, path);
   visit(node ? *node : NONE);
 }
 
 TaggedValue EmbeddedStore::ReadTagged(const Path& path) const {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   TaggedValue out{GetAt(_Root, path), ""};
   out.tag = ETagOf(out.value);
   return out;
+}
+
+void EmbeddedStore::RefreshLocked() const {
+  if (!_Storage->ChangedElsewhere()) return;
+  Value fresh;
+  std::string error;
+  if (!_Storage->Load(fresh, &error)) {
+    eng::Log::Error(error + "; this copy of the tree stays as it was");
+    return;
+  }
+  // The store is only ever used through non-const handles; const here is its callers' view.
+  auto* self = const_cast<EmbeddedStore*>(this);
+  if (fresh == self->_Root) return;
+  TreePuts puts{{Path{}, &fresh}};
+  self->ApplyLocked(puts, ChangeKind::Put, Path{}, fresh);
 }
 
 bool EmbeddedStore::PersistPuts(const TreePuts& puts, std::string* error) {
@@ -115,6 +134,7 @@ void EmbeddedStore::ApplyLocked(const TreePuts& puts, ChangeKind kind, const Pat
 
 bool EmbeddedStore::Put(const Path& path, const Value& stored, std::string* error) {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   const Value* old = Find(_Root, path);
   if (old ? *old == stored : stored.is_null()) return true;  // nothing changes
   TreePuts puts{{path, &stored}};
@@ -125,6 +145,7 @@ bool EmbeddedStore::Put(const Path& path, const Value& stored, std::string* erro
 
 bool EmbeddedStore::Patch(const Path& path, const Value& patch, std::string* error) {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   TreePuts puts;
   for (auto it = patch.begin(); it != patch.end(); ++it) {
     std::optional<Path> rel = ParsePath(it.key(), nullptr);
@@ -144,6 +165,7 @@ WriteOutcome EmbeddedStore::PutIfMatch(const Path& path, const Value& stored,
                                        const std::string& tag, TaggedValue& current,
                                        std::string* error) {
   std::lock_guard lock(_Mutex);
+  RefreshLocked();
   Value now = GetAt(_Root, path);
   std::string nowTag = ETagOf(now);
   if (nowTag != tag) {

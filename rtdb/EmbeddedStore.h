@@ -63,6 +63,9 @@ class EmbeddedStore {
  private:
   EmbeddedStore() = default;
   bool PersistPuts(const TreePuts& puts, std::string* error);
+  // Brings in a tree changed elsewhere (TreeStorage::ChangedElsewhere), telling the watchers.
+  // Locked. Reads are const to their callers but answer from the fresh tree too.
+  void RefreshLocked() const;
   // Applies puts already persisted, and tells the watchers. Locked.
   void ApplyLocked(const TreePuts& puts, ChangeKind kind, const Path& writePath, const Value& data);
 

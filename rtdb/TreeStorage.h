@@ -25,6 +25,10 @@ class TreeStorage {
   // Persists `puts` applied to `root` (the tree as it stands, before them): all of them or, on
   // failure (with `error` set), none.
   virtual bool Persist(const Value& root, const TreePuts& puts, std::string* error) = 0;
+  // True when the persisted tree may have been changed by someone else since this storage last
+  // loaded or persisted it (another tab of the same page, on one localStorage); the store then
+  // loads it again before it answers. A storage kept by one process only never is.
+  virtual bool ChangedElsewhere() { return false; }
 };
 
 }  // namespace rtdb

@@ -57,7 +57,8 @@ Screen AchievementsScreen(const std::vector<CatalogueEntry>& catalogue, bool sig
   };
   for (const auto& entry : catalogue) {
     auto it = kept.find(entry.id);
-    s.rows.push_back(row(entry.id, entry.title, it == kept.end() ? AchievementRecord{} : it->second));
+    s.rows.push_back(
+        row(entry.id, entry.title, it == kept.end() ? AchievementRecord{} : it->second));
     if (it != kept.end()) kept.erase(it);
   }
   for (const auto& [id, record] : kept) s.rows.push_back(row(id, id, record));

@@ -30,8 +30,8 @@ void RunGuarded(const std::function<void()>& fn) {
 
 // --- ThreadExecutor ------------------------------------------------------------------------------
 
-ThreadExecutor::ThreadExecutor(std::string name) {
-  _Thread.Start(std::move(name), [this](eng::StopToken) { Run(); });
+ThreadExecutor::ThreadExecutor(std::string name) : _State(std::make_shared<State>()) {
+  _Thread.Start(std::move(name), [state = _State](eng::StopToken) { Run(*state); });
 }
 
 ThreadExecutor::~ThreadExecutor() {
@@ -45,20 +45,20 @@ ThreadExecutor::~ThreadExecutor() {
 
 bool ThreadExecutor::Post(std::function<void()> fn) {
   {
-    std::lock_guard lock(_Mutex);
-    if (_Stopping) return false;
-    _Queue.push_back(std::move(fn));
+    std::lock_guard lock(_State->mutex);
+    if (_State->stopping) return false;
+    _State->queue.push_back(std::move(fn));
   }
-  _Wake.notify_one();
+  _State->wake.notify_one();
   return true;
 }
 
 void ThreadExecutor::Stop() {
   {
-    std::lock_guard lock(_Mutex);
-    _Stopping = true;
+    std::lock_guard lock(_State->mutex);
+    _State->stopping = true;
   }
-  _Wake.notify_all();
+  _State->wake.notify_all();
 }
 
 void ThreadExecutor::Close(std::chrono::milliseconds bound) {
@@ -67,15 +67,15 @@ void ThreadExecutor::Close(std::chrono::milliseconds bound) {
   _Thread.Stop(bound);
 }
 
-void ThreadExecutor::Run() {
+void ThreadExecutor::Run(State& state) {
   for (;;) {
     std::function<void()> fn;
     {
-      std::unique_lock lock(_Mutex);
-      _Wake.wait(lock, [&] { return _Stopping || !_Queue.empty(); });
-      if (_Queue.empty()) return;
-      fn = std::move(_Queue.front());
-      _Queue.pop_front();
+      std::unique_lock lock(state.mutex);
+      state.wake.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+      if (state.queue.empty()) return;
+      fn = std::move(state.queue.front());
+      state.queue.pop_front();
     }
     RunGuarded(fn);
   }

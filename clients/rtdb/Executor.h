@@ -50,13 +50,18 @@ class ThreadExecutor final : public Executor {
   bool IsCurrentThread() const override { return _Thread.IsCurrentThread(); }
 
  private:
-  void Run();
+  // Shared with the thread: an executor whose last owner let go on its own thread is gone while
+  // that thread still finishes the queue.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+  };
+  static void Run(State& state);
 
-  std::mutex _Mutex;
-  std::condition_variable _Wake;
-  std::deque<std::function<void()>> _Queue;
-  bool _Stopping = false;
-  eng::OwnedThread _Thread;  // last: it stops before the queue it reads goes
+  std::shared_ptr<State> _State;
+  eng::OwnedThread _Thread;
 };
 
 // The desktop default: a ThreadExecutor per name.

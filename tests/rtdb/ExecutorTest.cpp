@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,26 @@ TEST(ThreadExecutor, CloseWaitsItsBoundThenNamesTheOverrunAndStillJoins) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_TRUE(
       eng::Log::Contains("[threads] rtdb-slow did not stop within 50 ms; waiting for it to end"));
+}
+
+// The last owner letting go inside one of the executor's own functions: the thread cannot join
+// itself, so it finishes the queue on its own state and the process joins it at the end.
+TEST(ThreadExecutor, ReleasedOnItsOwnThreadItFinishesTheQueueAndIsJoinedLast) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran{0};
+  {
+    auto executor = std::make_shared<ThreadExecutor>("rtdb-self");
+    executor->Post([keep = executor, released]() mutable {
+      released.wait();
+      keep.reset();  // the last owner: the executor is destroyed here, on its own thread
+    });
+    executor->Post([&ran] { ++ran; });
+  }
+  release.set_value();
+  for (int i = 0; i < 500 && ran == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ran, 1) << "what was queued still ran";
+  eng::JoinLeftoverThreads(5s);
 }
 
 // A closed database still calls the continuation, on the thread that ends the task (no thread of

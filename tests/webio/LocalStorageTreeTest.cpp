@@ -92,6 +92,39 @@ TEST_P(TreeTest, AnItemThatIsNotOurTreeIsLeftAloneAndTheDatabaseIsUnavailable) {
   }
 }
 
+// Two tabs of the page: two stores on one localStorage item. Each brings in what the other wrote
+// before it answers, so a transaction's conditional write sees the other tab's rows and neither
+// tab's write replaces the other's.
+TEST_P(TreeTest, TwoTabsOnOneItemSeeEachOthersWritesAndLoseNone) {
+  auto tab = [&](const std::string& name) {
+    std::string error;
+    auto store = rtdb::EmbeddedStore::OpenShared(
+        name,
+        [&](std::string*) { return rtdb::MakeLocalStorageTree(*storage, rtdb::DEFAULT_TREE_ITEM); },
+        &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  };
+  auto a = tab("tab a"), b = tab("tab b");
+  ASSERT_TRUE(a && b);
+  Value told;
+  a->Watch(P("leaderboard"), [&](const auto&, const Value& root) { told = root; });
+
+  ASSERT_TRUE(b->Put(P("leaderboard/0"), Value::parse(R"({"name": "Sora", "score": 2})"), nullptr));
+  // Tab a's transaction read its tree before tab b wrote: its write is refused, with the fresh
+  // node.
+  rtdb::TaggedValue stale{Value(), rtdb::ETagOf(Value())};
+  rtdb::TaggedValue current;
+  EXPECT_EQ(a->PutIfMatch(P("leaderboard"), Value::parse(R"({"0": {"name": "Mika", "score": 1}})"),
+                          stale.tag, current, nullptr),
+            rtdb::WriteOutcome::Conflict);
+  EXPECT_EQ(current.value["0"]["name"], "Sora");
+  EXPECT_EQ(told["leaderboard"]["0"]["name"], "Sora") << "tab a's listener heard of it";
+  ASSERT_TRUE(a->Put(P("leaderboard/1"), Value::parse(R"({"name": "Mika", "score": 1})"), nullptr));
+  EXPECT_EQ(b->Read(P("leaderboard/1/name")), "Mika");
+  EXPECT_EQ(b->Read(P("leaderboard/0/name")), "Sora");
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, TreeTest, ::testing::ValuesIn(webio::StorageKinds()),
                          webio::KindName);
 

@@ -23,11 +23,13 @@ class LocalStorageTree final : public TreeStorage {
     if (!text) {
       if (why.empty()) {
         root = Value();  // nothing kept yet
+        _Known.clear();
         return true;
       }
       if (error) *error = "rtdb: cannot read " + _Name + ": " + why;
       return false;
     }
+    _Known = *text;  // also when it is not ours: said once, then our next write replaces it
     Value doc = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
     Value tree;
     if (!doc.is_object() || !doc.contains("format") || doc["format"] != FORMAT ||
@@ -40,6 +42,13 @@ class LocalStorageTree final : public TreeStorage {
     return true;
   }
 
+  // Another tab of the page wrote the item since this one last read or wrote it.
+  bool ChangedElsewhere() override {
+    std::string why;
+    std::optional<std::string> text = _Storage.Get(_Item, &why);
+    return why.empty() && text.value_or("") != _Known;  // unreadable: the writes will say so
+  }
+
   bool Persist(const Value& root, const TreePuts& puts, std::string* error) override {
     Value next = root;
     for (const auto& [path, value] : puts) PutAt(next, path, *value);
@@ -47,9 +56,11 @@ class LocalStorageTree final : public TreeStorage {
     doc["format"] = FORMAT;
     doc["tree"] = std::move(next);
     std::string why;
-    if (_Storage.Set(_Item, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                     &why))
+    std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (_Storage.Set(_Item, text, &why)) {
+      _Known = std::move(text);
       return true;
+    }
     std::string message = "rtdb: the browser refused to write " + _Name + ": " + why;
     eng::Log::Error(message);
     if (error) *error = message;
@@ -60,6 +71,7 @@ class LocalStorageTree final : public TreeStorage {
   eng::TextStorage& _Storage;
   std::string _Item;
   std::string _Name;
+  std::string _Known;  // the item's text as this storage last read or wrote it
 };
 
 }  // namespace
