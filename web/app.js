@@ -75,9 +75,12 @@
       });
     }));
   }
-  // settings.json beside the page is optional: missing (or unreadable) gives the defaults.
+  // settings.json beside the page is optional: missing (or unreadable) gives the defaults. A page
+  // served by the game's database server without one gets the database's answer for that path,
+  // null: no file either.
   function text(url) {
-    return fetch(url, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.text() : ''; }, function () { return ''; });
+    return fetch(url, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.text() : ''; }, function () { return ''; })
+      .then(function (t) { return t.trim() === 'null' ? '' : t; });
   }
 
   // The code compiles while it downloads (where the browser can), counted into the bar.

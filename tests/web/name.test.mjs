@@ -1,0 +1,44 @@
+// Typing a player name into the game's text field through the page's DOM input (the keyboard,
+// Backspace, Enter), and the name kept after a reload.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as h from './harness.mjs';
+
+let server, chrome;
+before(async () => {
+  server = await h.serve();
+  chrome = await h.launch();
+});
+after(async () => {
+  await chrome?.close();
+  await server?.close();
+});
+
+const label = async (page, name) => h.find(await h.tree(page), name)?.text;
+const typed = async (page) => ((await label(page, 'TxtField')) || '').replace(/\|$/, '');  // the caret
+
+let context, page;
+test('a player name typed on the keyboard is taken', async () => {
+  context = await chrome.browser.newContext(h.DESKTOP);
+  page = await context.newPage();
+  await h.open(page, server.url);
+  await h.press(page, 'BtnSettings');
+  await h.press(page, 'BtnPlayerName');
+  await h.waitFor('the name field', async () => h.find(await h.tree(page), 'Field'));
+  await h.waitFor('the page\'s text input', () => page.evaluate(() => document.activeElement && document.activeElement.tagName === 'INPUT'));
+  await page.keyboard.type('Aikox');
+  await page.keyboard.press('Backspace');
+  await h.waitFor('the typed name', async () => (await typed(page)) === 'Aiko');
+  await page.keyboard.press('Enter');
+  await h.waitFor('the name entry to close', async () => !h.find(await h.tree(page), 'Field'));
+  await h.waitFor('the settings row', async () => (await label(page, 'TxtPlayerName')) === 'Aiko');
+});
+
+// The page has no settings file to write the name into; it must be kept in the page's storage.
+test('the player name is kept after a reload', { todo: 'the browser keeps the typed name only in memory' }, async () => {
+  assert.ok(page, 'the name was not typed');
+  await h.open(page, server.url);
+  await h.press(page, 'BtnSettings');
+  assert.equal(await h.waitFor('the settings row', () => label(page, 'TxtPlayerName')), 'Aiko');
+  await context.close();
+});
