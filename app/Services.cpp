@@ -17,6 +17,7 @@
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/PlayerName.h"
 #include "game/state/Const.h"
 
 std::string AppServices::ReadCredits(const std::string& assetDir) {
@@ -57,6 +58,16 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
   gs::DesktopConfig gsConfig;
   gsConfig.dataDir = dataDir;
   gsConfig.playerName = s.playerName;
+  // A name the player sets in the game goes back into this settings file.
+  PlayerName::Install(s.playerName, [settingsFile](const std::string& name) {
+    std::string why;
+    if (!SaveSettingString(settingsFile, "player_name", name, &why)) {
+      eng::Log::Error("[settings] cannot save the player name in " + settingsFile + ": " + why);
+      return false;
+    }
+    eng::Log::Info("[settings] player name saved in " + settingsFile);
+    return true;
+  });
   GameServicesCatalogue(gsConfig.achievements, gsConfig.leaderboards);
   gsConfig.presenter = GPGSManager::ScreenPresenter();
   gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));

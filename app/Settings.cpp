@@ -1,5 +1,11 @@
 #include "app/Settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -201,6 +207,51 @@ SettingsResult LoadSettings(const std::string& path, const char* envToken) {
   }
   if (envToken && *envToken) r.settings.databaseToken = envToken;
   return r;
+}
+
+bool SaveSettingString(const std::string& path, const std::string& key, const std::string& value,
+                       std::string* error) {
+  json root = json::object();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    if (!in || in.bad()) {
+      *error = "the file cannot be read";
+      return false;
+    }
+    root = json::parse(buf.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    if (root.is_discarded() || !root.is_object()) {
+      *error = "the file is not a JSON object; it is left as it is";
+      return false;
+    }
+  }
+  root[key] = value;
+  const std::string text = root.dump(2) + "\n";
+  const std::filesystem::path target(path);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    *error = std::string("cannot write ") + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                       std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  const int writeErrno = errno;
+  if (std::fclose(f) != 0 || !written) {
+    *error = std::string("cannot write ") + tmp + ": " + std::strerror(writeErrno);
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    *error = "cannot replace the file: " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
 }
 
 void ApplyGameSettings(const Settings& s) {

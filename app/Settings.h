@@ -70,6 +70,14 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source,
 // VT_DATABASE_TOKEN, or nullptr) over the file's token when it is not empty.
 SettingsResult LoadSettings(const std::string& path, const char* envToken);
 
+// Sets one string key of the settings file at `path`, keeping every other key and value as they
+// are: the file is read, changed and written to a temporary file beside it, which then replaces
+// it, so a crash leaves either the old file or the new one. A missing file is made with this one
+// key. A file that cannot be read or is not a JSON object is left alone: false, and `error` says
+// why (never quoting the file, which may hold the database token).
+bool SaveSettingString(const std::string& path, const std::string& key, const std::string& value,
+                       std::string* error);
+
 // Hands the settings to the game: the store addresses, the ad-unit id and the game-services ids.
 // Both executables (desktop and browser) call it before the first screen opens.
 void ApplyGameSettings(const Settings& settings);

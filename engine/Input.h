@@ -6,6 +6,7 @@ enum class Key {
   Escape,
   Return,
   Space,
+  Backspace,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Count
 };

@@ -3,6 +3,8 @@
 // reachability.
 #include <string>
 
+#include "engine/Object.h"
+
 namespace eng {
 
 enum class Reachability { NotReachable, ViaCarrier, ViaLocalNetwork };
@@ -23,6 +25,11 @@ class IPlatform {
   virtual ShareResult ShareText(const std::string& text) = 0;
   virtual void Quit() = 0;
   virtual Reachability GetReachability() = 0;
+  // Text entry: starts the system's text input (and its input method) for a field lying at
+  // `area` (canvas units, so a candidate window or an on-screen keyboard can sit beside it), or
+  // ends it. Typed text then reaches World::TextInput and World::TextEditing.
+  virtual void StartTextInput(const Rect& area) = 0;
+  virtual void StopTextInput() = 0;
 };
 
 // True for a well-formed http:// or https:// link without control characters or spaces.

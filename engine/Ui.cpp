@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 
 namespace eng {
@@ -125,6 +126,42 @@ void ScrollView::Apply() {
     c->rect.anchorMin.y = c->rect.anchorMax.y = 0;
     c->rect.pivot.y = 0;
     c->localPosition.y = -offset.y;
+  }
+}
+
+bool TextField::Focused() const { return GetWorld().FocusedText() == this; }
+
+void TextField::Type(const std::string& utf8) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t next = i;
+    bool valid = true;
+    const char32_t cp = NextCodePoint(utf8, next, &valid);
+    if (!valid) break;  // malformed input ends here
+    const std::string piece = utf8.substr(i, next - i);
+    i = next;
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;
+    if (text.size() + piece.size() > maxBytes) break;
+    text += piece;
+  }
+}
+
+void TextField::DeleteBack() {
+  if (text.empty()) return;
+  size_t cut = text.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.erase(cut);
+}
+
+void TextField::Update() {
+  Label* l = label.Get();
+  if (!l) return;
+  if (Focused()) {
+    // A caret that blinks twice a second after the text and the composition.
+    const bool caret = std::fmod(GetWorld().Time(), 1.0f) < 0.6f;
+    l->text = text + composition + (caret ? "|" : " ");
+  } else {
+    l->text = text.empty() ? placeholder : text;
   }
 }
 

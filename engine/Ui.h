@@ -93,6 +93,28 @@ class GridLayout : public Component {
   void Apply();  // positions the children; the World calls it before drawing and hit-testing
 };
 
+// A one-line text entry. While it has the focus (World::FocusText), the backend's text input
+// (desktop: SDL text input with the system's input method; a browser: a DOM input) delivers typed
+// text to it, the input method's unfinished composition shows after the text, Backspace deletes
+// the last character, Return calls `onSubmit` and Escape `onCancel`. Its `label` shows the text
+// with a caret while focused, and `placeholder` when it is empty and not focused.
+class TextField : public Component {
+ public:
+  std::string text;         // UTF-8, committed
+  std::string composition;  // the input method's text being composed
+  size_t maxBytes = 64;     // typed text beyond this is dropped
+  Handle<Label> label;
+  std::string placeholder;
+  std::function<void()> onSubmit, onCancel;
+
+  bool Focused() const;
+  // Appends typed text (control characters dropped, cut at maxBytes on a character boundary).
+  void Type(const std::string& utf8);
+  // Deletes the last character (one code point).
+  void DeleteBack();
+  void Update() override;  // refreshes the label
+};
+
 // Scrolls its `content` (a child of the view, or of a viewport stretched inside it) within the
 // object's rectangle, which clips it: horizontally from the content's left edge, vertically from
 // its top edge, on the axes switched on. The World scrolls it by the wheel and by dragging (see

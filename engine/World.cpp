@@ -293,11 +293,67 @@ void World::PointerUp(Vec2 p) { pendingPointer_.push_back({PointerEvent::Kind::U
 void World::Wheel(Vec2 p, Vec2 delta) {
   pendingPointer_.push_back({PointerEvent::Kind::Wheel, p, delta});
 }
-void World::KeyDown(Key key) { pendingKeys_.push_back(key); }
+void World::KeyDown(Key key) {
+  pendingKeys_.push_back(key);
+  pendingText_.push_back({TextEvent::Kind::KeyDown, "", key});
+}
+
+void World::FocusText(TextField* field) {
+  TextField* was = focused_.Get();
+  if (was == field) return;
+  if (was) was->composition.clear();
+  focused_ = Handle<TextField>(field);
+  if (field) {
+    Layout();
+    backend_.Platform().StartTextInput(field->GetObject().CanvasRect());
+    hadFocus_ = true;
+  } else if (hadFocus_) {
+    backend_.Platform().StopTextInput();
+    hadFocus_ = false;
+  }
+}
+
+void World::TextInput(const std::string& utf8) {
+  pendingText_.push_back({TextEvent::Kind::Commit, utf8});
+}
+void World::TextEditing(const std::string& utf8) {
+  pendingText_.push_back({TextEvent::Kind::Compose, utf8});
+}
 
 void World::DispatchInput() {
-  for (Key k : pendingKeys_) keysDown_[static_cast<int>(k)] = true;
+  // A focused field whose object went away (or was hidden) gives the text input back.
+  if (TextField* f = focused_.Get(); f && !f->GetObject().ShownInHierarchy()) FocusText(nullptr);
+  if (!focused_ && hadFocus_) {
+    backend_.Platform().StopTextInput();
+    hadFocus_ = false;
+  }
+  auto text = std::move(pendingText_);
+  pendingText_.clear();
+  auto keys = std::move(pendingKeys_);
   pendingKeys_.clear();
+  if (focused_) {
+    for (const TextEvent& e : text) {
+      // The handlers may end the entry (and destroy the field): look it up again each time.
+      TextField* field = focused_.Get();
+      if (!field) break;
+      switch (e.kind) {
+        case TextEvent::Kind::Commit:
+          field->composition.clear();
+          field->Type(e.text);
+          break;
+        case TextEvent::Kind::Compose:
+          field->composition = e.text;
+          break;
+        case TextEvent::Kind::KeyDown:
+          if (e.key == Key::Backspace && field->composition.empty()) field->DeleteBack();
+          if (e.key == Key::Return && field->onSubmit) field->onSubmit();
+          if (e.key == Key::Escape && field->onCancel) field->onCancel();
+          break;
+      }
+    }
+    keys.clear();  // the field's, not the game's
+  }
+  for (Key k : keys) keysDown_[static_cast<int>(k)] = true;
   auto events = std::move(pendingPointer_);
   pendingPointer_.clear();
   dragMoved_ = {0, 0};

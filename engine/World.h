@@ -102,7 +102,19 @@ class World {
   // The scroll view a press at this point would grab, or nullptr.
   ScrollView* ScrollViewAt(Vec2 canvasPosition);
   void KeyDown(Key key);
+  // False for every key while a text field has the focus: the keys are the field's then.
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
+
+  // --- Text entry ----------------------------------------------------------------------------
+  // Gives `field` the focus and starts the backend's text input at its rectangle; nullptr (or
+  // the field's object going away) ends it. While a field has the focus, key-downs go to it
+  // (Backspace, Return, Escape) instead of GetKeyDown.
+  void FocusText(TextField* field);
+  TextField* FocusedText() const { return focused_.Get(); }
+  // Backends (and tests) queue typed text and the input method's composition (empty: none);
+  // they reach the focused field in the next frame's input step.
+  void TextInput(const std::string& utf8);
+  void TextEditing(const std::string& utf8);
   // The button a press at this point would reach, or nullptr.
   Button* HitTest(Vec2 canvasPosition);
 
@@ -187,6 +199,15 @@ class World {
   void DispatchPointer(const PointerEvent& e);
   std::vector<PointerEvent> pendingPointer_;
   Color backdrop_{0, 0, 0, 0};
+  Handle<TextField> focused_;
+  bool hadFocus_ = false;  // the backend's text input is on (a field was focused)
+  // Typed text, compositions and key-downs in the order they came, for a focused field.
+  struct TextEvent {
+    enum class Kind { Commit, Compose, KeyDown } kind;
+    std::string text;
+    Key key = Key::Count;
+  };
+  std::vector<TextEvent> pendingText_;
   // The scroll view the held pointer grabbed, where the pointer went down and last was, whether
   // it has moved past the slop, and its speed (canvas units per second) in its latest frame.
   Handle<ScrollView> dragView_;

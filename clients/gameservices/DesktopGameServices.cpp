@@ -208,6 +208,17 @@ void DesktopClient::Authenticate(std::function<void(bool)> done) {
   });
 }
 
+void DesktopClient::SetPlayerName(const std::string& name) {
+  {
+    std::lock_guard lock(mutex_);
+    signedIn_ = false;
+    userName_.clear();
+    userId_.clear();
+  }
+  // In call order with the other jobs: a sign-in queued after this uses the new name.
+  Enqueue([this, name = TrimName(name)] { config_.playerName = name; });
+}
+
 std::string DesktopClient::UserName() {
   std::lock_guard lock(mutex_);
   return userName_;

@@ -44,6 +44,7 @@ class DesktopClient : public IClient {
   void SetDebugLogging(bool on) override;
   void Activate() override {}
   void Authenticate(std::function<void(bool)> done) override;
+  void SetPlayerName(const std::string& name) override;
   std::string UserName() override;
   std::string UserId() override;
   void ReportProgress(const std::string& achievementId, double progress,

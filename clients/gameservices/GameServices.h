@@ -45,6 +45,9 @@ class IClient {
   virtual void Activate() = 0;
   // Signs the local player in; `done(success)` later, once, on the client's thread.
   virtual void Authenticate(std::function<void(bool success)> done) = 0;
+  // The player name the next Authenticate signs in with (the player chose a new one). Signs the
+  // current player out at once; calls made after it see the new name.
+  virtual void SetPlayerName(const std::string& name) = 0;
   // After a successful sign-in; empty before.
   virtual std::string UserName() = 0;
   virtual std::string UserId() = 0;
@@ -71,6 +74,7 @@ class UnavailableClient : public IClient {
   void SetDebugLogging(bool) override {}
   void Activate() override {}
   void Authenticate(std::function<void(bool)> done) override;
+  void SetPlayerName(const std::string&) override {}
   std::string UserName() override { return ""; }
   std::string UserId() override { return ""; }
   void ReportProgress(const std::string&, double, std::function<void(bool)> done) override;

@@ -95,6 +95,12 @@ bool WebClient::Save(const Loaded& records, const std::string& what) {
   return false;
 }
 
+void WebClient::SetPlayerName(const std::string& name) {
+  config_.playerName = TrimName(name);
+  userName_.clear();
+  userId_.clear();
+}
+
 void WebClient::Authenticate(std::function<void(bool)> done) {
   bool ok = false;
   const std::string& name = config_.playerName;

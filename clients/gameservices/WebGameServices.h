@@ -38,6 +38,7 @@ class WebClient : public IClient {
   void SetDebugLogging(bool on) override { debug_ = on; }
   void Activate() override {}
   void Authenticate(std::function<void(bool)> done) override;
+  void SetPlayerName(const std::string& name) override;
   std::string UserName() override { return userName_; }
   std::string UserId() override { return userId_; }
   void ReportProgress(const std::string& achievementId, double progress,

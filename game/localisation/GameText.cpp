@@ -52,6 +52,17 @@ const std::vector<Language>& Table() {
       {KeyText::GS_EXPOSED, "Exposed (use the reveal hint)", "เปิดโปง (ใช้คำใบ้เปิดตัวอักษร)"},
       {KeyText::GS_BOARD, "Velmora Tazuline", "Velmora Tazuline"},
 
+      {KeyText::PLAYER_NAME, "Player name", "ชื่อผู้เล่น"},
+      {KeyText::PLAYER_NAME_NOT_SET, "Tap to set", "แตะเพื่อตั้งชื่อ"},
+      {KeyText::NAME_HINT, "Your achievements and scores are kept under this name.",
+       "ความสำเร็จและคะแนนจะเก็บไว้ในชื่อนี้"},
+      {KeyText::NAME_PLACEHOLDER, "Type your name", "พิมพ์ชื่อของคุณ"},
+      {KeyText::NAME_INVALID, "Use 1 to 64 letters.", "ใช้ตัวอักษร 1 ถึง 64 ตัว"},
+      {KeyText::NAME_NOT_SAVED, "Signed in, but the name could not be saved.",
+       "ลงชื่อเข้าใช้แล้ว แต่บันทึกชื่อไม่ได้"},
+      {KeyText::NAME_SAVE, "Save", "บันทึก"},
+      {KeyText::NAME_CANCEL, "Cancel", "ยกเลิก"},
+
       {KeyText::MORE_APPS_TITLE, "More Games", "เกมอื่น ๆ"},
 
       {KeyText::CREDITS_UP, "Up", "ขึ้น"},

@@ -43,6 +43,16 @@ class KeyText {
   inline static const std::string GS_EXPOSED = "txt_gs_exposed";
   inline static const std::string GS_BOARD = "txt_gs_board";
 
+  // The settings panel's player-name row and the name entry.
+  inline static const std::string PLAYER_NAME = "txt_player_name";
+  inline static const std::string PLAYER_NAME_NOT_SET = "txt_player_name_not_set";
+  inline static const std::string NAME_HINT = "txt_name_hint";
+  inline static const std::string NAME_PLACEHOLDER = "txt_name_placeholder";
+  inline static const std::string NAME_INVALID = "txt_name_invalid";
+  inline static const std::string NAME_NOT_SAVED = "txt_name_not_saved";
+  inline static const std::string NAME_SAVE = "txt_name_save";
+  inline static const std::string NAME_CANCEL = "txt_name_cancel";
+
   // The more-apps panel.
   inline static const std::string MORE_APPS_TITLE = "txt_more_apps_title";
 

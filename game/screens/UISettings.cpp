@@ -2,9 +2,13 @@
 
 #include "engine/World.h"
 #include "game/audio/SoundManager.h"
+#include "game/localisation/GameText.h"
 #include "game/localisation/KeyLanguage.h"
+#include "game/localisation/KeyText.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
+#include "game/screens/UINameEntry.h"
+#include "game/services/PlayerName.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 
@@ -19,7 +23,26 @@ void UISettings::Start() {
 }
 
 void UISettings::Update() {
-  if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickCloseMenu();
+  // Escape closes the name entry first, if it is open over this panel.
+  if (GetWorld().GetKeyDown(eng::Key::Escape) && !GetWorld().Find(UINameEntry::PREFAB_NAME))
+    OnClickCloseMenu();
+  if (PlayerName::Current() != _ShownName) SetPlayerName();
+}
+
+void UISettings::SetPlayerName() {
+  _ShownName = PlayerName::Current();
+  if (_TxtPlayerNameLabel) GameText::Apply(KeyText::PLAYER_NAME, _TxtPlayerNameLabel.Get());
+  if (_TxtPlayerName) {
+    if (_ShownName.empty())
+      GameText::Apply(KeyText::PLAYER_NAME_NOT_SET, _TxtPlayerName.Get());
+    else
+      GameText::ApplyText(_ShownName, _TxtPlayerName.Get());
+  }
+}
+
+void UISettings::OnClickPlayerName() {
+  Click();
+  Helper::InstantiatePrefab(UINameEntry::PREFAB_PATH, UINameEntry::PREFAB_NAME);
 }
 
 void UISettings::SetLanguage() {
@@ -27,6 +50,7 @@ void UISettings::SetLanguage() {
   texts.SetLanguage(KeyLanguage::SETTINGS, _TxtTitle.Get());
   texts.SetLanguage(KeyLanguage::LANGUAGE, _TxtLanguage.Get());
   texts.SetLanguage(KeyLanguage::CREDITS, _TxtCredits.Get());
+  SetPlayerName();  // the game's own row follows the language too
 }
 
 void UISettings::SetIcon(eng::Image* image, const std::string& sprite, const std::string& hex) {

@@ -19,6 +19,8 @@ class UISettings : public eng::Component {
   // One click: closes this panel and opens the credits panel in the same frame.
   void OnClickCredits();
   void OnClickCloseMenu();
+  // Opens the player-name entry over this panel.
+  void OnClickPlayerName();
 
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Label> _TxtLanguage;
@@ -28,11 +30,16 @@ class UISettings : public eng::Component {
   eng::Handle<eng::Image> _ImgMusic;
   eng::Handle<eng::Image> _ImgSound;
   eng::Handle<eng::Animator> _Anim;
+  // The player-name row: its caption and the name in force (or how to set one).
+  eng::Handle<eng::Label> _TxtPlayerNameLabel;
+  eng::Handle<eng::Label> _TxtPlayerName;
 
  private:
   void SetLanguage();
   void SetImgBtnBGMusic();
   void SetImageBtnSound();
+  void SetPlayerName();
+  std::string _ShownName;  // what the row shows, to refresh it only when the name changed
   // The icon and tint of one switch; a picture that is not installed is left out quietly.
   static void SetIcon(eng::Image* image, const std::string& sprite, const std::string& hex);
 

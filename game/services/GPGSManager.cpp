@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "game/screens/UIGameServicesOverlay.h"
 #include "game/services/GPGSIds.h"
+#include "game/state/Const.h"
 #include "game/state/Game.h"
 
 namespace {
@@ -49,6 +50,14 @@ void GPGSManager::InitializeGPGS() {
   client->Initialize();
   client->SetDebugLogging(true);
   client->Activate();
+}
+
+void GPGSManager::SignInAs(const std::string& name) {
+  // The player chose a name: until the new sign-in answers, nobody is signed in.
+  Game::instance()->_Username.Set(Const::VALUE_FIREBASE_LEADERBOARD_USERNAME);
+  Game::instance()->_UserId.Set("");
+  gs::Client()->SetPlayerName(name);
+  Shared().GPGSAuthen();
 }
 
 void GPGSManager::GPGSAuthen() {

@@ -45,6 +45,11 @@ class GPGSManager : public eng::Component {
   // After a paid hint has been applied: the achievement of that hint.
   static void OnHintUsed(HintKind kind);
 
+  // The player set a new name (PlayerName::Change): the player is "Anonymous" until the client,
+  // told the name, signs in with it. Unlike the start-up sign-in, this may happen any number of
+  // times in a process.
+  static void SignInAs(const std::string& name);
+
   // What the desktop client's presenter should be: shows the screen's contents in the overlay
   // panel on the main thread.
   static gs::Presenter ScreenPresenter();

@@ -16,4 +16,5 @@ void RegisterAllTemplates() {
   RegisterGameServicesOverlay();
   RegisterDemoAdOverlay();
   RegisterToastTemplate();
+  RegisterNameEntryPanel();
 }

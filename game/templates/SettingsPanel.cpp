@@ -31,20 +31,32 @@ eng::Image* SwitchRow(Object* card, const std::string& name, const std::string& 
 void RegisterSettingsPanel() {
   eng::Templates::Register(Const::PREFAB_PATH_UI_SETTINGS, [](eng::World& w) {
     auto [root, settings, body, anim, card, title] =
-        style::MakePanel<UISettings>(w, Const::PREFAB_NAME_UI_SETTINGS, {600, 760}, "", 52, 420);
+        style::MakePanel<UISettings>(w, Const::PREFAB_NAME_UI_SETTINGS, {600, 800}, "", 52, 420);
 
-    Object* language = style::CaptionButton(card, "BtnLanguage", {0, -170}, {400, 96},
+    Object* language = style::CaptionButton(card, "BtnLanguage", {0, -215}, {400, 96},
                                             style::SECONDARY, "TxtLanguage", "");
     language->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickLanguage);
-    auto* music = SwitchRow(card, "BtnMusic", "UI/music", -30, settings, &UISettings::OnClickMusic);
-    auto* sound = SwitchRow(card, "BtnSound", "UI/sound", 110, settings, &UISettings::OnClickSound);
-    Object* credits = style::CaptionButton(card, "BtnCredits", {0, 260}, {400, 96}, style::PURPLE,
+    // The player-name row: what it is over the name (or how to set one); it opens the entry.
+    Object* name = style::ButtonBox(card, "BtnPlayerName", {0, -100}, {400, 96}, style::SLOT, 48);
+    name->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickPlayerName);
+    auto* nameLabel =
+        style::Text(name, "TxtPlayerNameLabel", "", 22, style::TEXT, {0, -22}, {350, 34});
+    nameLabel->wrap = false;
+    auto* nameValue =
+        style::Text(name, "TxtPlayerName", "", 30, style::PRIMARY, {0, 14}, {350, 44});
+    nameValue->wrap = false;
+    nameValue->bold = true;
+    auto* music = SwitchRow(card, "BtnMusic", "UI/music", 22, settings, &UISettings::OnClickMusic);
+    auto* sound = SwitchRow(card, "BtnSound", "UI/sound", 152, settings, &UISettings::OnClickSound);
+    Object* credits = style::CaptionButton(card, "BtnCredits", {0, 288}, {400, 96}, style::PURPLE,
                                            "TxtCredits", "");
     credits->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickCredits);
 
     settings->_TxtTitle = title;
     settings->_TxtLanguage = language->FindDescendant("TxtLanguage")->GetComponent<eng::Label>();
     settings->_TxtCredits = credits->FindDescendant("TxtCredits")->GetComponent<eng::Label>();
+    settings->_TxtPlayerNameLabel = nameLabel;
+    settings->_TxtPlayerName = nameValue;
     settings->_ImgMusic = music;
     settings->_ImgSound = sound;
     settings->_Anim = anim;

@@ -16,3 +16,4 @@ void RegisterMoreAppsPanel();
 void RegisterGameServicesOverlay();
 void RegisterDemoAdOverlay();
 void RegisterToastTemplate();
+void RegisterNameEntryPanel();

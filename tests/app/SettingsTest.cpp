@@ -212,4 +212,38 @@ TEST(Credits, ReadFromTheAssetFolderOrEmpty) {
   std::filesystem::remove_all(dir);
 }
 
+// The game writes the player's name back into the settings file: the other keys (the token
+// among them) stay as they were, nothing is left half-written, and a file that is not a JSON
+// object is never overwritten.
+TEST(Settings, SavingTheNameKeepsTheOtherKeysAndRefusesABrokenFile) {
+  char pattern[] = "/tmp/vt_settings_save_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern, file = dir + "/settings.json";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::string why;
+  // No file yet: it is made with the one key.
+  ASSERT_TRUE(SaveSettingString(dir + "/new/settings.json", "player_name", "Aiko", &why)) << why;
+  EXPECT_EQ(LoadSettings(dir + "/new/settings.json", nullptr).settings.playerName, "Aiko");
+
+  std::ofstream(file) << "{\n  // the deployment\n  \"database_token\": \"s3cret\",\n"
+                         "  \"demo_ads\": true, \"player_name\": \"Old\"\n}\n";
+  ASSERT_TRUE(SaveSettingString(file, "player_name", "みか", &why)) << why;
+  SettingsResult r = LoadSettings(file, nullptr);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(r.settings.playerName, "みか");
+  EXPECT_EQ(r.settings.databaseToken, "s3cret");
+  EXPECT_TRUE(r.settings.demoAds);
+  EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+
+  const std::string broken = "{ \"database_token\": \"s3cret\", oops";
+  std::ofstream(file, std::ios::trunc) << broken;
+  EXPECT_FALSE(SaveSettingString(file, "player_name", "Aiko", &why));
+  EXPECT_EQ(why.find("s3cret"), std::string::npos);
+  EXPECT_EQ(read(file), broken) << "a file the game cannot read is not replaced";
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

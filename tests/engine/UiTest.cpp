@@ -235,3 +235,56 @@ TEST_F(EngineTest, ClipsLeaveOnlyWhatIsInsideTheViewVisibleAndTheBackdropComesFi
   EXPECT_EQ(visible[0].cmd->rect.h, 1000);
   EXPECT_EQ(visible[0].visible, c.view->CanvasRect()) << "the text is cut to the view";
 }
+
+TEST_F(EngineTest, AFocusedTextFieldTakesTypedTextAndTheKeys) {
+  Object* box = world.Create("box");
+  box->rect.size = {300, 60};
+  auto* field = box->AddComponent<TextField>();
+  auto* label = box->AddChild("text")->AddComponent<Label>();
+  field->label = label;
+  field->placeholder = "your name";
+  field->maxBytes = 8;
+  int submits = 0, cancels = 0;
+  field->onSubmit = [&] { ++submits; };
+  field->onCancel = [&] { ++cancels; };
+  world.Frame();
+  EXPECT_EQ(label->text, "your name");
+  EXPECT_FALSE(backend.textInputOn);
+
+  world.FocusText(field);
+  EXPECT_TRUE(backend.textInputOn);
+  EXPECT_EQ(backend.textInputArea, box->CanvasRect()) << "the input method is placed by the field";
+  world.TextInput("Mi\tka");  // a control character is dropped
+  world.TextEditing("み");    // an unfinished composition shows but is not text yet
+  world.Frame();
+  EXPECT_EQ(field->text, "Mika");
+  EXPECT_EQ(field->composition, "み");
+  EXPECT_EQ(label->text.rfind("Mikaみ", 0), 0u) << label->text;
+  world.TextInput("ちゃん");  // 9 bytes: only one kana fits in 8
+  world.Frame();
+  EXPECT_EQ(field->text, "Mikaち");
+  EXPECT_EQ(field->composition, "");
+
+  // Keys belong to the field: letters and Escape do not reach GetKeyDown.
+  world.KeyDown(Key::Backspace);
+  world.KeyDown(Key::A);
+  world.Frame();
+  EXPECT_EQ(field->text, "Mika") << "Backspace deletes one whole character";
+  EXPECT_FALSE(world.GetKeyDown(Key::A));
+  world.KeyDown(Key::Return);
+  world.KeyDown(Key::Escape);
+  world.Frame();
+  EXPECT_EQ(submits, 1);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(world.GetKeyDown(Key::Escape));
+
+  // The field going away ends the entry; keys are the game's again.
+  box->Destroy();
+  world.Frame();
+  world.Frame();
+  EXPECT_EQ(world.FocusedText(), nullptr);
+  EXPECT_FALSE(backend.textInputOn);
+  world.KeyDown(Key::A);
+  world.Frame();
+  EXPECT_TRUE(world.GetKeyDown(Key::A));
+}

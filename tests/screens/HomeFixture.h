@@ -21,6 +21,7 @@
 #include "game/screens/UICredits.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/PlayerName.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -67,6 +68,7 @@ class HomeFixture : public ::testing::Test {
     GPGSManager::ResetForTesting();
     AdsManager::ResetForTesting();
     UICredits::SetCreditsText("");
+    PlayerName::ResetForTesting();
     Game::ResetForTesting();
   }
   // A new process on the same data folder.

@@ -164,6 +164,7 @@ TEST_F(PanelsTest, CreditsButtonClicksOnceAndShowsTheCreditsWhileSettingsClose) 
 TEST_F(PanelsTest, CreditsWithoutTheFileShowANoteAndLongCreditsScroll) {
   StartHome();
   OpenSettings();
+  RunSeconds(0.4f);  // opened: the press lands where the button is drawn at rest
   Press("BtnCredits");
   Frames(1);
   EXPECT_NE(LabelIn("UICredits", "TxtCredits")->text.find("CREDITS"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "game/screens/Helper.h"
 #include "game/screens/UIDemoAd.h"
 #include "game/screens/UIGameServicesOverlay.h"
+#include "game/screens/UINameEntry.h"
 #include "game/services/GPGSIds.h"
 #include "tests/screens/HomeFixture.h"
 
@@ -91,6 +92,7 @@ TEST_F(TextTableTest, ThaiModeLeavesNoEnglishOnAnyScreenOrPanel) {
       {Const::PREFAB_PATH_UI_MORE_APPS, Const::PREFAB_NAME_UI_MORE_APPS},
       {UIDemoAd::PREFAB_PATH, UIDemoAd::PREFAB_NAME},
       {Const::PREFAB_PATH_LOADING, Const::PREFAB_NAME_LOADING},
+      {UINameEntry::PREFAB_PATH, UINameEntry::PREFAB_NAME},
   };
   for (const auto& [path, name] : panels) {
     eng::Object* panel = Helper::InstantiatePrefab(path, name);

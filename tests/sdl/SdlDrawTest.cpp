@@ -479,3 +479,33 @@ TEST_F(SdlTest, ALabelWithALinePitchPutsEachLineInItsBand) {
   }
   EXPECT_TRUE(Ink(shot, 40, 100 + 480, 40 + 200, 1280).Empty()) << "four bands, no more";
 }
+
+TEST_F(SdlTest, TextInputRunsOnlyWhileAFieldHasTheFocusAndDeliversTypedText) {
+  auto b = Open();
+  MapPrefs prefs;
+  eng::World world(*b, prefs);
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "no input method over plain play";
+  eng::Object* box = world.Create("box");
+  box->rect.size = {300, 60};
+  auto* field = box->AddComponent<eng::TextField>();
+  world.FocusText(field);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+  SDL_Event edit{};
+  edit.type = SDL_TEXTEDITING;
+  std::snprintf(edit.edit.text, sizeof edit.edit.text, "%s", "に");
+  push(edit);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "日本");
+  push(text);
+  SDL_Event back{};
+  back.type = SDL_KEYDOWN;
+  back.key.keysym.sym = SDLK_BACKSPACE;
+  back.key.repeat = 1;  // held: deletes on
+  push(back);
+  world.Frame();
+  EXPECT_EQ(field->text, "日");
+  world.FocusText(nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}

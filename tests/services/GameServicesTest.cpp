@@ -176,6 +176,26 @@ TEST_P(ClientFixture, AchievementsAndBestScoresAreKeptPerPlayer) {
   EXPECT_EQ(Captured(*sora, false).rows[0].detail, "No score yet");
 }
 
+// A player who sets a name in the game: the client signs out at once and the next sign-in uses
+// the new name, with that name's own id and records.
+TEST_P(ClientFixture, ANewPlayerNameSignsInAsThatPlayer) {
+  auto client = Make("");
+  client->Initialize();
+  EXPECT_FALSE(Await(*client, [&](auto done) { client->Authenticate(done); }));
+  client->SetPlayerName(" Sora ");
+  ASSERT_TRUE(Await(*client, [&](auto done) { client->Authenticate(done); }));
+  EXPECT_EQ(client->UserName(), "Sora");
+  const std::string soraId = client->UserId();
+  EXPECT_TRUE(Await(*client, [&](auto done) { client->ReportScore(9, "board", done); }));
+  client->SetPlayerName("Mika");
+  EXPECT_EQ(client->UserName(), "") << "signed out until the next sign-in";
+  EXPECT_FALSE(Await(*client, [&](auto done) { client->ReportScore(4, "board", done); }));
+  ASSERT_TRUE(Await(*client, [&](auto done) { client->Authenticate(done); }));
+  EXPECT_EQ(client->UserName(), "Mika");
+  EXPECT_NE(client->UserId(), soraId);
+  EXPECT_EQ(Captured(*client, false).rows[0].status, gs::ScreenRow::Status::NoScore);
+}
+
 TEST_P(ClientFixture, DamagedDatabaseFailsSignInWithALogLine) {
   Damage();
   eng::Log::Clear();

@@ -46,6 +46,12 @@ class HeadlessBackend : public IBackend, public IResources, public IAudio, publi
     return shareResult;
   }
   void Quit() override { quitRequested = true; }
+  // Records whether text input is on and where; tests type with World::TextInput.
+  void StartTextInput(const Rect& area) override {
+    textInputOn = true;
+    textInputArea = area;
+  }
+  void StopTextInput() override { textInputOn = false; }
   Reachability GetReachability() override { return reachability; }
 
   // --- What tests set and read ---------------------------------------------------------------
@@ -68,6 +74,8 @@ class HeadlessBackend : public IBackend, public IResources, public IAudio, publi
   std::vector<PlayRecord> PlaysOf(const std::string& path) const;
 
   std::vector<std::string> openedUrls;
+  bool textInputOn = false;
+  Rect textInputArea;
   bool linkHandler = true;
   std::vector<std::string> sharedTexts;
   ShareResult shareResult = ShareResult::Copied;

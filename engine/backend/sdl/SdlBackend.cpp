@@ -53,6 +53,8 @@ Key KeyFromSdl(SDL_Keycode key) {
       return Key::Return;
     case SDLK_SPACE:
       return Key::Space;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
     default:
       return Key::Count;
   }
@@ -112,6 +114,9 @@ SdlBackend::SdlBackend(std::string assetDir, SdlOptions options) : assetDir_(std
     return;
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
+  // SDL starts text input with the window; the game turns it on only while a field is focused,
+  // so no input method pops up over plain play.
+  SDL_StopTextInput();
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) {
     Log::Info(std::string("[sdl] no accelerated renderer (") + SDL_GetError() +
@@ -206,6 +211,29 @@ Vec2 SdlBackend::FingerToPixels(float x, float y) const {
   return {x * static_cast<float>(pw), y * static_cast<float>(ph)};
 }
 
+void SdlBackend::StartTextInput(const Rect& area) {
+  if (!window_) return;
+  if (renderer_) {
+    // The input method's candidate window goes just under the field, in window coordinates.
+    const sdl::CanvasFit fit = Fit();
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    const float sx = pw > 0 ? static_cast<float>(ww) / static_cast<float>(pw) : 1;
+    const float sy = ph > 0 ? static_cast<float>(wh) / static_cast<float>(ph) : 1;
+    SDL_Rect r{static_cast<int>((fit.x + area.x * fit.scale) * sx),
+               static_cast<int>((fit.y + area.y * fit.scale) * sy),
+               static_cast<int>(area.w * fit.scale * sx),
+               static_cast<int>(area.h * fit.scale * sy)};
+    SDL_SetTextInputRect(&r);
+  }
+  SDL_StartTextInput();
+}
+
+void SdlBackend::StopTextInput() {
+  if (window_) SDL_StopTextInput();
+}
+
 void SdlBackend::Press(World& world, float px, float py) {
   sdl::CanvasFit fit = Fit();
   Vec2 p = fit.ToCanvas(px, py);
@@ -295,11 +323,17 @@ bool SdlBackend::PumpEvents(World& world) {
           world.PointerUp(Fit().ToCanvas(px.x, px.y));
         }
         break;
-      case SDL_KEYDOWN:
-        if (!ev.key.repeat) {
-          Key k = sdl::KeyFromSdl(ev.key.keysym.sym);
-          if (k != Key::Count) world.KeyDown(k);
-        }
+      case SDL_KEYDOWN: {
+        // A held key is one press, except Backspace, which deletes on while held.
+        Key k = sdl::KeyFromSdl(ev.key.keysym.sym);
+        if (k != Key::Count && (!ev.key.repeat || k == Key::Backspace)) world.KeyDown(k);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        world.TextInput(ev.text.text);
+        break;
+      case SDL_TEXTEDITING:
+        world.TextEditing(ev.edit.text);
         break;
       default:
         break;

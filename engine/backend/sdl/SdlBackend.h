@@ -68,6 +68,9 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   ShareResult ShareText(const std::string& text) override;
   void Quit() override;
   Reachability GetReachability() override;
+  // SDL text input with the system's input method, its candidate window placed by the field.
+  void StartTextInput(const Rect& area) override;
+  void StopTextInput() override;
   void SetReachabilityProvider(std::function<Reachability()> provider) {
     reachability_ = std::move(provider);
   }

@@ -29,6 +29,8 @@ void vt_js_start_loop();
 char* vt_js_page_text(int which);
 int vt_js_open_url(const char* url);
 int vt_js_share(const char* text);
+void vt_js_text_start(float x, float y, float w, float h);
+void vt_js_text_stop();
 void vt_js_quit();
 int vt_js_online();
 void vt_js_audio_want(const char* path);
@@ -89,6 +91,7 @@ Key KeyFromDom(std::string_view key) {
   if (key == "Escape" || key == "Esc") return Key::Escape;
   if (key == "Enter") return Key::Return;
   if (key == "Spacebar") return Key::Space;
+  if (key == "Backspace") return Key::Backspace;
   return Key::Count;
 }
 
@@ -143,7 +146,7 @@ float WebBackend::FrameDelta() {
 
 bool WebBackend::PumpEvents(World& world) {
   double ev[4];
-  char key[32];
+  char key[1024];  // a key's DOM name, or typed text
   for (int kind; (kind = vt_js_poll_event(ev, key, sizeof key)) != 0;) {
     const Vec2 p{static_cast<float>(ev[0]), static_cast<float>(ev[1])};
     const bool onCanvas = p.x >= 0 && p.y >= 0 && p.x < CANVAS_WIDTH && p.y < CANVAS_HEIGHT;
@@ -162,6 +165,12 @@ bool WebBackend::PumpEvents(World& world) {
         break;
       case 2:
         if (Key k = KeyFromDom(key); k != Key::Count) world.KeyDown(k);
+        break;
+      case 6:
+        world.TextInput(key);
+        break;
+      case 7:
+        world.TextEditing(key);
         break;
       default:
         break;
@@ -261,6 +270,10 @@ std::string WebPage::Text(Which which) {
 // --- Platform ------------------------------------------------------------------------------------
 
 bool WebBackend::OpenURL(const std::string& url) { return vt_js_open_url(url.c_str()) != 0; }
+
+void WebBackend::StartTextInput(const Rect& area) { vt_js_text_start(area.x, area.y, area.w, area.h); }
+
+void WebBackend::StopTextInput() { vt_js_text_stop(); }
 
 ShareResult WebBackend::ShareText(const std::string& text) {
   switch (vt_js_share(text.c_str())) {

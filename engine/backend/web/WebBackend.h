@@ -82,6 +82,9 @@ class WebBackend : public IBackend, public IResources, public IPlatform {
   // The share sheet (navigator.share) where the browser has one, else the clipboard. The press
   // that asked for it is still the page's user activation, which both need.
   ShareResult ShareText(const std::string& text) override;
+  // A DOM input over the field, so the system keyboard and input method open by it.
+  void StartTextInput(const Rect& area) override;
+  void StopTextInput() override;
   // A page cannot close itself: the game stops drawing and the page says so.
   void Quit() override;
   // navigator.onLine, unless a provider decides (the deployment's reachability setting).

@@ -497,11 +497,12 @@ var VtWebBackend = {
     return ctx.measureText(UTF8ToString(textPtr)).width;
   },
   // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
-  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf); 0 when none is left.
+  // where, out[2..3] the distance), 2 a key (its DOM name in textBuf), 6 typed text and 7 the
+  // input method's composition (in textBuf); 0 when none is left.
   vt_js_poll_event: function (out, textBuf, textCap) {
     var e = VT.events.shift();
     if (!e) return 0;
-    if (e[0] === 2) {
+    if (e[0] === 2 || e[0] === 6 || e[0] === 7) {
       stringToUTF8(e[1], textBuf, textCap);
     } else {
       for (var i = 1; i < e.length; i++) HEAPF64[(out >> 3) + i - 1] = e[i];
@@ -516,6 +517,59 @@ var VtWebBackend = {
       document.body.style.background = c;  // the safe-area margins too
     }
     VT.startDrawing();
+  },
+  // Text entry: one DOM input over the focused field (so the system keyboard and its input
+  // method open by it). Committed text goes out as event 6 and the input method's composition as
+  // 7 (both in textBuf); Backspace, Enter and Escape typed into it as keys (2). The input is kept
+  // empty: the game holds the text.
+  vt_js_text_start: function (x, y, w, h) {
+    var input = VT.textInput;
+    if (!input) {
+      input = VT.textInput = document.createElement('input');
+      input.type = 'text';
+      input.autocomplete = 'off';
+      input.setAttribute('autocapitalize', 'off');
+      input.style.position = 'fixed';
+      input.style.opacity = '0';
+      input.style.border = '0';
+      input.style.padding = '0';
+      input.style.background = 'transparent';
+      var send = function (kind, text) { VT.events.push([kind, text]); VT.wake(); };
+      input.addEventListener('compositionupdate', function (e) { send(7, e.data || ''); });
+      input.addEventListener('compositionend', function (e) {
+        send(6, e.data || '');
+        input.value = '';
+      });
+      input.addEventListener('input', function (e) {
+        if (e.isComposing) return;
+        if (input.value) send(6, input.value);
+        input.value = '';
+      });
+      input.addEventListener('keydown', function (e) {
+        if (e.isComposing) return;
+        if (e.key === 'Backspace' || e.key === 'Enter' || e.key === 'Escape') {
+          e.preventDefault();
+          send(2, e.key);
+        }
+      });
+      document.body.appendChild(input);
+    }
+    // Canvas units to page pixels, as the pointer's conversion the other way.
+    var r = VT.canvas.getBoundingClientRect();
+    var k = r.width > 0 ? r.width / VT.canvas.width : 1;
+    input.style.left = (r.left + (VT.fit.x + x * VT.fit.scale) * k) + 'px';
+    input.style.top = (r.top + (VT.fit.y + y * VT.fit.scale) * k) + 'px';
+    input.style.width = Math.max(1, w * VT.fit.scale * k) + 'px';
+    input.style.height = Math.max(1, h * VT.fit.scale * k) + 'px';
+    input.style.display = 'block';
+    input.value = '';
+    input.focus();
+  },
+  vt_js_text_stop: function () {
+    var input = VT.textInput;
+    if (!input) return;
+    input.blur();
+    input.style.display = 'none';
   },
   vt_js_open_url: function (urlPtr) {
     if (VT.stopped) return 0;
