@@ -93,7 +93,10 @@ EM_JS(void, vt_fetch_start, (int id, int stream, const char* method, const char*
       });
     }).catch(function(e) {
       if (s.reported) return;
-      fail(String((e && e.message) || e) || "the request failed");
+      // A browser's message may quote the address, which carries the token: never pass it on.
+      var address = new RegExp("[a-z][a-z0-9+.-]*:[/][/][^ ]*", "gi");
+      var text = String((e && e.message) || e || "").replace(address, "(the address)");
+      fail(text || "the request failed");
     });
   }
   if (delayMs < 0) {  // cancelled before it was sent: answered, never sent
