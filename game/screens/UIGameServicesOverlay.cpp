@@ -95,7 +95,28 @@ void UIGameServicesOverlay::Fill(const gs::Screen& screen) {
     detail->bold = true;
   }
   const float rowsH = static_cast<float>(screen.rows.size()) * (ROW_HEIGHT + ROW_GAP);
-  if (rows->Parent()) rows->rect.size.y = std::max(rows->Parent()->Size().y, rowsH);
+  FitCard(rowsH);
+  if (rows->Parent()) rows->rect.size.y = std::max(rows->Parent()->rect.size.y, rowsH);
+}
+
+void UIGameServicesOverlay::FitCard(float rowsHeight) {
+  // The card shrinks to what it lists (a full card scrolls): its top parts keep their distance
+  // from its top edge, and the rows' view ends a margin above its bottom edge.
+  eng::Object* view = _Rows ? _Rows->Parent() : nullptr;
+  eng::Object* card = view ? view->Parent() : nullptr;
+  eng::Object* body = card ? card->Parent() : nullptr;
+  if (!body) return;
+  const float fullH = body->rect.size.y;
+  const float viewFull = view->rect.size.y;
+  const float viewTop = view->localPosition.y - viewFull / 2 + fullH / 2;  // from the card's top
+  const float viewH = std::min(viewFull, std::max(rowsHeight, ROW_HEIGHT));
+  const float h = std::min(fullH, std::max(MIN_CARD_HEIGHT, viewTop + viewH + 50));
+  const float shift = (fullH - h) / 2;  // the top edge comes down by this much
+  body->rect.size.y = h;
+  if (eng::Object* shadow = body->FindChild("Shadow")) shadow->rect.size.y = h;
+  for (size_t i = 0; i < card->ChildCount(); ++i) card->Child(i)->localPosition.y += shift;
+  view->rect.size.y = viewH;
+  view->localPosition.y = -h / 2 + viewTop + viewH / 2;
 }
 
 void UIGameServicesOverlay::Update() {

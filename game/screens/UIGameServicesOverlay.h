@@ -21,6 +21,10 @@ class UIGameServicesOverlay : public eng::Component {
   static std::string RowTitle(const gs::ScreenRow& row);
   static std::string RowDetail(const gs::ScreenRow& row);
 
+ private:
+  void FitCard(float rowsHeight);
+
+ public:
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Label> _TxtNote;
   eng::Handle<eng::Object> _Rows;
@@ -31,4 +35,5 @@ class UIGameServicesOverlay : public eng::Component {
   static constexpr float ROW_WIDTH = 540;
   static constexpr float ROW_HEIGHT = 78;
   static constexpr float ROW_GAP = 12;
+  static constexpr float MIN_CARD_HEIGHT = 420;
 };
