@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <chrono>
+
 #include "clients/ads/Ads.h"
 #include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/WebGameServices.h"
@@ -104,7 +106,12 @@ void WebServices::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   GPGSManager::Shutdown();
-  FirebaseManager::Shutdown();
+  // The page has one thread: a wait here could never be answered, since the main loop that
+  // delivers the answers is the one waiting. So the loop runs once more (what the embedded
+  // database owes is answered now), and what is still out then is logged as cancelled at once
+  // (a write already sent goes on as a keepalive request of the browser's own).
+  BeforeFrame();
+  FirebaseManager::Shutdown(std::chrono::milliseconds(0));
   gs::SetClient(nullptr);
   ads::SetPlacement(nullptr);
 }
