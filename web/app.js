@@ -41,12 +41,23 @@
 
   var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
   Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
-  var done = 0;
-  function progress(n) {
-    done += n;
+  // The bar follows the downloads at most once per animation frame: a style change per network
+  // chunk would cost the page's one thread time the start-up needs.
+  var done = 0, shown = -1, drawPending = false;
+  function drawBar() {
+    drawPending = false;
     var pct = Math.min(100, Math.round((done / Math.max(1, total)) * 100));
+    if (pct === shown) return;
+    shown = pct;
     fill.style.width = pct + '%';
     bar.setAttribute('aria-valuenow', String(pct));
+  }
+  function progress(n) {
+    done += n;
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(drawBar);
+    }
   }
 
   function fetchOk(url) {
@@ -83,29 +94,38 @@
       .then(function (t) { return t.trim() === 'null' ? '' : t; });
   }
 
-  // The code compiles while it downloads (where the browser can), counted into the bar.
+  // The code compiles while it downloads (where the browser can): the network's answer goes to the
+  // compiler as it is, and a copy of its body is only counted into the bar.
   function compile() {
     return fetchOk(BUILD.wasm.url).then(function (r) {
-      if (!WebAssembly.compileStreaming || !r.body || typeof TransformStream !== 'function') {
+      if (!WebAssembly.compileStreaming || !r.body || typeof r.clone !== 'function') {
         return r.arrayBuffer().then(function (b) { progress(b.byteLength); return WebAssembly.compile(b); });
       }
-      var counted = r.body.pipeThrough(new TransformStream({
-        transform: function (chunk, c) { progress(chunk.length); c.enqueue(chunk); },
-      }));
-      return WebAssembly.compileStreaming(new Response(counted, { headers: { 'content-type': 'application/wasm' } }));
+      var reader = r.clone().body.getReader();
+      (function count() {
+        reader.read().then(function (c) {
+          if (c.done) return;
+          progress(c.value.length);
+          count();
+        }, function () { /* the compile reports the failure */ });
+      })();
+      return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (one atlas), decoded before the first frame so that it is complete.
-  function pictures() {
-    if (!BUILD.atlas) return Promise.resolve(null);
-    var img = new Image();
-    img.src = BUILD.atlas;
-    return img.decode().then(function () { return img; }, function () { return null; /* fetched again when drawn */ });
+  // The interface's pictures (one atlas) decode while the game starts: the game draws its pictures
+  // once the atlas is ready, and the cover stays up until then, so the first screen the player sees
+  // is complete.
+  var atlas = null, atlasReady = Promise.resolve();
+  if (BUILD.atlas) {
+    atlas = new Image();
+    atlas.decoding = 'async';
+    atlas.src = BUILD.atlas;
+    atlasReady = atlas.decode().then(function () { atlas.vtDecoded = true; }, function () { /* fetched again when drawn */ });
   }
 
   status.textContent = 'Loading the game…';
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))])
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -118,7 +138,7 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          atlas: got[4],
+          atlas: atlas,
           settings: got[3],
           credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
@@ -131,6 +151,9 @@
     .then(function (m) {
       performance.mark('vt-started');
       module = m;
+      return stamp('pictures', atlasReady);
+    })
+    .then(function () {
       started = true;
       cover.hidden = true;
       document.getElementById('game').focus();

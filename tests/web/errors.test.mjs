@@ -1,5 +1,6 @@
 // The page says what went wrong instead of staying blank: a browser without WebAssembly, and a
-// download that fails (with a button to try again); and what the game's Exit did.
+// download that fails (with a button to try again), an interface atlas that cannot be decoded; and
+// what the game's Exit did.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
@@ -41,6 +42,23 @@ test('a failed download: a clear message and Reload', async () => {
   await page.unroute(/\.wasm$/);
   await page.click('#retry');
   await h.waitFor('the game after Reload', () => page.evaluate(() => window.vtTest && window.vtTest.frames() > 0), 30000);
+  await context.close();
+});
+
+// The interface atlas decodes while the game starts; one that cannot be decoded is fetched again
+// when its pictures are drawn, and the first complete frame still comes.
+test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
+  const context = await chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  let served = 0;
+  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, (route) => {
+    if (served++ > 0) return route.continue();
+    return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
+  });
+  await h.open(page, server.url);
+  await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
+    window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
+  assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
   await context.close();
 });
 

@@ -1,7 +1,7 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
-// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the decoded
-// interface atlas, or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the interface
+// atlas's image, its `vtDecoded` set once decoded; or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
@@ -214,10 +214,26 @@ var VtWebBackend = {
     source: function (url, path) {
       var s = VT.sources[url];
       if (s) return s;
+      // The page's atlas may still be decoding: its pictures are drawn once it is ready (or, if it
+      // cannot be decoded, once it is fetched again here).
       var atlas = VT.page.atlas;
-      if (atlas && atlas.complete && atlas.naturalWidth > 0 && new URL(atlas.src, location.href).href === new URL(url, location.href).href)
-        return (VT.sources[url] = { img: atlas, ready: true });
-      s = VT.sources[url] = { img: new Image(), ready: false };
+      if (atlas && new URL(atlas.src, location.href).href === new URL(url, location.href).href) {
+        if (atlas.vtDecoded && atlas.complete && atlas.naturalWidth > 0)
+          return (VT.sources[url] = { img: atlas, ready: true });
+        s = VT.sources[url] = { img: atlas, ready: false };
+        atlas.decode().then(function () {
+          s.ready = true;
+          VT.dirty = true;
+          VT.wake();
+        }, function () { VT.load(s, url, path); });
+        return s;
+      }
+      s = VT.sources[url] = { img: null, ready: false };
+      VT.load(s, url, path);
+      return s;
+    },
+    load: function (s, url, path) {
+      s.img = new Image();
       s.img.decoding = 'async';
       s.img.onload = function () {
         s.ready = true;
@@ -226,7 +242,6 @@ var VtWebBackend = {
       };
       s.img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
       s.img.src = url;
-      return s;
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
     tint: function (path, img, sx, sy, sw, sh, r, g, b) {
@@ -267,7 +282,9 @@ var VtWebBackend = {
       var asc = 0, desc = 0, ctx = VT.mctx;
       fams.forEach(function (f) {
         VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + f + '"');
-        var t = ctx.measureText('Hgก');
+        // The font's own box, which does not depend on the text: a character the face lacks
+        // (Thai in a Latin face) would only send the browser looking through the system's fonts.
+        var t = ctx.measureText('Hg');
         asc = Math.max(asc, t.fontBoundingBoxAscent || 80);
         desc = Math.max(desc, t.fontBoundingBoxDescent || 20);
       });
@@ -653,9 +670,12 @@ var VtWebBackend = {
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
     var s = which === 0 ? VT.assetList() : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
-    var n = lengthBytesUTF8(s) + 1;
-    var p = _malloc(n);
-    stringToUTF8(s, p, n);
+    // The browser's encoder: the runtime's own loops a character at a time, which costs the
+    // start-up milliseconds on the asset list.
+    var bytes = new TextEncoder().encode(s);
+    var p = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, p);  // (the heap is read after malloc, which may have grown it)
+    HEAPU8[p + bytes.length] = 0;
     return p;
   },
   vt_js_page_text__deps: ['malloc'],
