@@ -14,6 +14,7 @@
 #include "game/screens/UIDemoAd.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/PlayerName.h"
 
 // clang-format off
 EM_JS(int, vt_page_origin, (char* out, int cap), {
@@ -25,6 +26,9 @@ EM_JS(int, vt_page_origin, (char* out, int cap), {
 // clang-format on
 
 namespace {
+
+// The page storage item of the player name set in the game.
+const char* const PLAYER_NAME_ITEM = "tazuline:player_name";
 
 std::string PageOrigin() {
   char buf[512];
@@ -58,6 +62,27 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
     for (const std::string& e : loaded.errors) eng::Log::Error(e);
     s = std::move(loaded.settings);
   }
+  // A name the player set in the game is kept in the page's storage (the page has no settings
+  // file to write) and wins over settings.json's, as the desktop's rewritten file does.
+  eng::TextStorage& storage = eng::BrowserLocalStorage();
+  std::string why;
+  if (std::optional<std::string> saved = storage.Get(PLAYER_NAME_ITEM, &why)) {
+    if (gs::ValidPlayerName(*saved))
+      s.playerName = *saved;
+    else
+      eng::Log::Error("[settings] the saved player name is not usable; settings.json's applies");
+  } else if (!why.empty()) {
+    eng::Log::Error("[settings] cannot read the saved player name: " + why);
+  }
+  PlayerName::Install(s.playerName, [&storage](const std::string& name) {
+    std::string error;
+    if (!storage.Set(PLAYER_NAME_ITEM, name, &error)) {
+      eng::Log::Error("[settings] cannot save the player name in the page's storage: " + error);
+      return false;
+    }
+    eng::Log::Info("[settings] player name saved in the page's storage");
+    return true;
+  });
   ApplyGameSettings(s);
 
   std::shared_ptr<rtdb::Executor> gsLoop = services->loop_->MakeExecutor("gameservices");

@@ -81,7 +81,7 @@ int main() {
   eng::WebPage::Init();
   g.backend = std::make_unique<eng::WebBackend>(
       eng::WebAssetManifest::Parse(eng::WebPage::Text(eng::WebPage::Which::Manifest)));
-  g.prefs = eng::OpenLocalStoragePrefs("tazuline:");
+  g.prefs = eng::OpenLocalStoragePrefs();
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);
 #endif

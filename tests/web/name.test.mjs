@@ -34,8 +34,8 @@ test('a player name typed on the keyboard is taken', async () => {
   await h.waitFor('the settings row', async () => (await label(page, 'TxtPlayerName')) === 'Aiko');
 });
 
-// The page has no settings file to write the name into; it must be kept in the page's storage.
-test('the player name is kept after a reload', { todo: 'the browser keeps the typed name only in memory' }, async () => {
+// The page has no settings file to write the name into; it is kept in the page's storage.
+test('the player name is kept after a reload', async () => {
   assert.ok(page, 'the name was not typed');
   await h.open(page, server.url);
   await h.press(page, 'BtnSettings');

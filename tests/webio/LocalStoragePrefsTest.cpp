@@ -11,7 +11,7 @@ namespace {
 
 using webio::StorageTest;
 
-constexpr const char* PREFIX = "tazuline:";
+constexpr const char* PREFIX = eng::PREFS_PREFIX;
 
 size_t ErrorsContaining(const std::string& part) {
   size_t n = 0;
@@ -32,6 +32,9 @@ class PrefsTest : public StorageTest {
 TEST_P(PrefsTest, ValuesSurviveAReloadAndStayUnderTheirPrefix) {
   std::string error;
   ASSERT_TRUE(storage->Set("other-app", "kept", &error));
+  // The page's other stores on the same origin.
+  ASSERT_TRUE(storage->Set("tazuline:rtdb", "{}", &error));
+  ASSERT_TRUE(storage->Set("tazuline:gameservices:records", "{}", &error));
   {
     auto prefs = eng::OpenTextStoragePrefs(*storage, PREFIX);
     prefs->SetInt("KEY_COIN_AMOUNT", 105);
@@ -40,7 +43,8 @@ TEST_P(PrefsTest, ValuesSurviveAReloadAndStayUnderTheirPrefix) {
     prefs->SetInt("KEY_GONE", 7);
     prefs->DeleteKey("KEY_GONE");
   }
-  EXPECT_EQ(storage->Get("tazuline:KEY_COIN_AMOUNT", nullptr), "105") << "written at once";
+  EXPECT_EQ(storage->Get(std::string(PREFIX) + "KEY_COIN_AMOUNT", nullptr), "105")
+      << "written at once";
   auto reloaded = eng::OpenTextStoragePrefs(*storage, PREFIX);
   EXPECT_EQ(reloaded->GetInt("KEY_COIN_AMOUNT"), 105);
   EXPECT_EQ(reloaded->GetInt("KEY_MIN"), INT32_MIN);
@@ -52,6 +56,8 @@ TEST_P(PrefsTest, ValuesSurviveAReloadAndStayUnderTheirPrefix) {
   reloaded->DeleteAll();
   EXPECT_TRUE(reloaded->All().empty());
   EXPECT_EQ(storage->Get("other-app", nullptr), "kept") << "delete all keeps to its prefix";
+  EXPECT_EQ(storage->Get("tazuline:rtdb", nullptr), "{}") << "the leaderboard is no preference";
+  EXPECT_EQ(storage->Get("tazuline:gameservices:records", nullptr), "{}");
   EXPECT_EQ(ErrorsContaining("[prefs]"), 0u);
 }
 
@@ -112,7 +118,7 @@ TEST_P(PrefsTest, StoredTextThatIsNotA32BitNumberReadsAsAbsentAndIsLogged) {
       {"99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
-    storage->Set("tazuline:KEY_COIN_AMOUNT", c.text, nullptr);
+    storage->Set(std::string(PREFIX) + "KEY_COIN_AMOUNT", c.text, nullptr);
     eng::Log::Clear();
     auto prefs = eng::OpenTextStoragePrefs(*storage, PREFIX);
     EXPECT_EQ(prefs->HasKey("KEY_COIN_AMOUNT"), c.valid) << '"' << c.text << '"';
@@ -120,7 +126,8 @@ TEST_P(PrefsTest, StoredTextThatIsNotA32BitNumberReadsAsAbsentAndIsLogged) {
     EXPECT_EQ(ErrorsContaining("the saved value of \"KEY_COIN_AMOUNT\" is not a 32-bit number"),
               c.valid ? 0u : 1u)
         << '"' << c.text << "\" (logged once per key)";
-    EXPECT_EQ(storage->Get("tazuline:KEY_COIN_AMOUNT", nullptr), c.text) << "left as it is";
+    EXPECT_EQ(storage->Get(std::string(PREFIX) + "KEY_COIN_AMOUNT", nullptr), c.text)
+        << "left as it is";
   }
 }
 

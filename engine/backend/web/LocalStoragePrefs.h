@@ -16,8 +16,12 @@
 
 namespace eng {
 
+// The preferences' own prefix: the page's other stores ("tazuline:rtdb", "tazuline:gameservices:")
+// share the origin's storage, and deleting every preference must leave them alone.
+inline constexpr const char* PREFS_PREFIX = "tazuline:prefs:";
+
 // The store on the page's localStorage (browser build only).
-std::unique_ptr<IPrefs> OpenLocalStoragePrefs(std::string prefix = "tazuline:");
+std::unique_ptr<IPrefs> OpenLocalStoragePrefs(std::string prefix = PREFS_PREFIX);
 // The same store on any text storage, which must outlive it.
 std::unique_ptr<IPrefs> OpenTextStoragePrefs(TextStorage& storage, std::string prefix);
 
