@@ -112,20 +112,20 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (one atlas) decode while the game starts: the game draws its pictures
-  // once the atlas is ready, and the cover stays up until then, so the first screen the player sees
-  // is complete.
-  var atlas = null, atlasReady = Promise.resolve();
-  if (BUILD.atlas) {
-    atlas = new Image();
-    atlas.decoding = 'async';
-    atlas.src = BUILD.atlas;
-    atlasReady = atlas.decode().then(function () { atlas.vtDecoded = true; }, function () { /* fetched again when drawn */ });
+  // The interface's pictures (one atlas), decoded while the code downloads and compiles, so that
+  // the first frame is complete (a decoded atlas draws at once; its decode would cost the first
+  // frame, or a later one, the time the download hides here).
+  function pictures() {
+    if (!BUILD.atlas) return Promise.resolve(null);
+    var img = new Image();
+    img.decoding = 'async';
+    img.src = BUILD.atlas;
+    return img.decode().then(function () { img.vtDecoded = true; return img; }, function () { return null; /* fetched again when drawn */ });
   }
 
   status.textContent = 'Loading the game…';
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))])
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -138,7 +138,7 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          atlas: atlas,
+          atlas: got[4],
           settings: got[3],
           credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
@@ -151,9 +151,6 @@
     .then(function (m) {
       performance.mark('vt-started');
       module = m;
-      return stamp('pictures', atlasReady);
-    })
-    .then(function () {
       started = true;
       cover.hidden = true;
       document.getElementById('game').focus();

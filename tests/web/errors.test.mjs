@@ -45,8 +45,8 @@ test('a failed download: a clear message and Reload', async () => {
   await context.close();
 });
 
-// The interface atlas decodes while the game starts; one that cannot be decoded is fetched again
-// when its pictures are drawn, and the first complete frame still comes.
+// An interface atlas that cannot be decoded does not stop the game: it is fetched again when its
+// pictures are drawn, and the first complete frame still comes.
 test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
   const context = await chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
   const page = await context.newPage();
