@@ -23,24 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/rtdb/Stats.h"
 #include "engine/Log.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Stats {
-  double median = 0, p90 = 0;
-};
-
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
-  return {v[v.size() / 2], v[v.size() * 9 / 10]};
-}
+using rtdb::bench::Clock;
+using rtdb::bench::Ms;
+using rtdb::bench::Stats;
+using rtdb::bench::Summarise;
 
 int Connect(int port) {
   int fd = rtdb::test::ConnectLoopback(port);
