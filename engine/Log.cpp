@@ -22,7 +22,8 @@ void Write(LogLevel level, std::string_view text) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   const char* tag = level == LogLevel::Error ? "error" : "info";
-  if (s.toStderr) std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
+  if (s.toStderr)
+    std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
   if (s.file) {
     std::fprintf(s.file, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
     std::fflush(s.file);
@@ -68,6 +69,23 @@ bool Contains(std::string_view text) {
   for (auto& l : State().lines)
     if (l.text == text) return true;
   return false;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
 }
 }  // namespace Log
 

@@ -27,6 +27,10 @@ std::vector<LogLine> Lines();
 void Clear();
 // True when some line's text equals `text` exactly.
 bool Contains(std::string_view text);
+
+// `text` in double quotes, with '"' and '\\' backslash-escaped and control and non-ASCII bytes as
+// \xNN, for text from outside (a key, a stored value) that must not forge or break a log line.
+std::string Quote(std::string_view text);
 }  // namespace Log
 
 }  // namespace eng

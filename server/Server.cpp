@@ -7,6 +7,7 @@
 
 #include "engine/Log.h"
 #include "rtdb/EmbeddedStore.h"
+#include "rtdb/Percent.h"
 #include "rtdb/Tree.h"
 #include "server/PushId.h"
 #include "server/Query.h"
@@ -34,28 +35,6 @@ bool SameSecret(const std::string& given, const std::string& secret) {
   for (size_t i = 0; i < secret.size(); ++i)
     diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
   return diff == 0;
-}
-
-bool PercentDecode(std::string_view text, std::string& out) {
-  out.clear();
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return true;
 }
 
 uint64_t NowMs() {

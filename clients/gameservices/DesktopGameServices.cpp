@@ -187,13 +187,7 @@ void DesktopClient::Authenticate(std::function<void(bool)> done) {
   Enqueue([this, done = std::move(done)] {
     bool ok = false;
     const std::string& name = config_.playerName;
-    if (name.empty()) {
-      eng::Log::Info("[gameservices] no player name in the settings; not signed in");
-    } else if (!ValidPlayerName(name)) {
-      eng::Log::Error(
-          "[gameservices] the player name in the settings is not usable (1 to 64 printable "
-          "characters); not signed in");
-    } else if (OpenDatabase()) {
+    if (SignInNameUsable(name) && OpenDatabase()) {
       std::string id = PlayerIdFor(name);
       if (!id.empty()) {
         std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/Log.h"
+
 namespace gs {
 
 std::string TrimName(const std::string& s) {
@@ -20,6 +22,20 @@ bool ValidPlayerName(const std::string& name) {
     auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7F;
   });
+}
+
+bool SignInNameUsable(const std::string& name) {
+  if (name.empty()) {
+    eng::Log::Info("[gameservices] no player name in the settings; not signed in");
+    return false;
+  }
+  if (!ValidPlayerName(name)) {
+    eng::Log::Error(
+        "[gameservices] the player name in the settings is not usable (1 to 64 printable "
+        "characters); not signed in");
+    return false;
+  }
+  return true;
 }
 
 std::string NewPlayerId() {

@@ -26,6 +26,9 @@ struct AchievementRecord {
 std::string TrimName(const std::string& name);
 // A player name a client accepts: 1 to 64 bytes of printable UTF-8 after trimming.
 bool ValidPlayerName(const std::string& name);
+// True when the settings' player name can sign in; when not, logs why (no name, or not a valid
+// one) and is false.
+bool SignInNameUsable(const std::string& name);
 // A fresh player id: 20 hexadecimal digits from the system's random source.
 std::string NewPlayerId();
 // "40%" for a progress of 40.

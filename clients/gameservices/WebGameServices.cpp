@@ -105,13 +105,7 @@ void WebClient::Authenticate(std::function<void(bool)> done) {
   bool ok = false;
   const std::string& name = config_.playerName;
   Loaded records;
-  if (name.empty()) {
-    eng::Log::Info("[gameservices] no player name in the settings; not signed in");
-  } else if (!ValidPlayerName(name)) {
-    eng::Log::Error(
-        "[gameservices] the player name in the settings is not usable (1 to 64 printable "
-        "characters); not signed in");
-  } else if (Load(records)) {
+  if (SignInNameUsable(name) && Load(records)) {
     json& players = Child(records.doc, "players");
     auto it = players.find(name);
     std::string id = it != players.end() && it->is_string() ? it->get<std::string>() : "";
@@ -172,6 +166,15 @@ void WebClient::ReportScore(int64_t score, const std::string& leaderboardId,
   Later(std::move(done), ok);
 }
 
+void WebClient::Present(Screen s) {
+  if (!config_.presenter) return;
+  auto presenter = config_.presenter;
+  if (config_.post)
+    config_.post([presenter, s = std::move(s)] { presenter(s); });
+  else
+    presenter(s);
+}
+
 void WebClient::ShowAchievementsUI() {
   std::map<std::string, AchievementRecord> kept;
   Loaded records;
@@ -187,14 +190,7 @@ void WebClient::ShowAchievementsUI() {
       kept[id] = r;
     }
   }
-  Screen s = AchievementsScreen(config_.achievements, !userId_.empty(), std::move(kept));
-  if (config_.presenter) {
-    auto presenter = config_.presenter;
-    if (config_.post)
-      config_.post([presenter, s] { presenter(s); });
-    else
-      presenter(s);
-  }
+  Present(AchievementsScreen(config_.achievements, !userId_.empty(), std::move(kept)));
 }
 
 void WebClient::ShowLeaderboardUI() {
@@ -206,14 +202,7 @@ void WebClient::ShowLeaderboardUI() {
       if (entry.is_object() && entry.contains("best") && entry["best"].is_number_integer())
         best[id] = entry["best"].get<int64_t>();
   }
-  Screen s = LeaderboardsScreen(config_.leaderboards, !userId_.empty(), std::move(best));
-  if (config_.presenter) {
-    auto presenter = config_.presenter;
-    if (config_.post)
-      config_.post([presenter, s] { presenter(s); });
-    else
-      presenter(s);
-  }
+  Present(LeaderboardsScreen(config_.leaderboards, !userId_.empty(), std::move(best)));
 }
 
 }  // namespace gs

@@ -53,6 +53,8 @@ class WebClient : public IClient {
   bool Load(Loaded& out);
   bool Save(const Loaded& records, const std::string& what);
   void Later(std::function<void(bool)> done, bool ok);
+  // Hands a screen to the presenter, through `post` when there is one.
+  void Present(Screen s);
   void Debug(const std::string& line);
 
   WebConfig config_;

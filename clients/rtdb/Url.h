@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rtdb/Path.h"
+#include "rtdb/Percent.h"
 
 namespace rtdb {
 
@@ -29,11 +30,6 @@ struct DatabaseAddress {
 bool ParseDatabaseAddress(std::string_view url, DatabaseAddress& out, std::string* error);
 
 bool IsLoopbackHost(std::string_view host);
-
-// Percent-encodes everything but unreserved characters (RFC 3986).
-std::string PercentEncode(std::string_view text);
-// Decodes %XX; false on a malformed escape.
-bool PercentDecode(std::string_view text, std::string& out);
 
 // "origin/a/b.json" with each key encoded ("origin/.json" for the root).
 std::string JsonUrl(const DatabaseAddress& address, const Path& path);

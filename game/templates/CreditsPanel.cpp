@@ -22,19 +22,8 @@ void RegisterCreditsPanel() {
     // UICredits stacks the page's labels in its content, which hangs from the view's top edge.
     Object* sheet = style::Node(card, "Sheet", {0, 6}, {570, 810});
     style::Fill(sheet, style::SLOT, 26)->raycastTarget = false;
-    Object* viewObj = style::Node(sheet, "ScrollView", {0, 0}, {522, 770});
-    auto* view = viewObj->AddComponent<eng::ScrollView>();
-    view->horizontal = false;
-    view->vertical = true;
-    Object* content = viewObj->AddChild("Content");
-    content->rect.anchorMin = content->rect.anchorMax = {0.5f, 0};
-    content->rect.pivot = {0.5f, 0};
-    content->rect.size = {522, 770};
-    view->content = content;
-    Object* text = content->AddChild("TxtCredits");
-    text->rect.anchorMin = text->rect.anchorMax = {0.5f, 0};
-    text->rect.pivot = {0.5f, 0};
-    text->rect.size = {522, 770};
+    auto* view = style::VerticalScroll(sheet, "ScrollView", {0, 0}, {522, 770}, "Content");
+    Object* text = style::TopNode(view->content.Get(), "TxtCredits", {522, 770});
     text->localPosition = {0, 0, 0};
     auto* label = text->AddComponent<eng::Label>();
     label->font = style::FONT;

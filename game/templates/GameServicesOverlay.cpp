@@ -17,15 +17,8 @@ void RegisterGameServicesOverlay() {
     auto* note = style::Text(card, "TxtNote", "", 24, style::TEXT, {0, -318}, {560, 96});
 
     // The rows hang from the top of a vertical scroll view, so a long list stays on the card.
-    Object* viewObj = style::Node(card, "RowsView", {0, 80}, {560, 700});
-    auto* view = viewObj->AddComponent<eng::ScrollView>();
-    view->horizontal = false;
-    view->vertical = true;
-    Object* rows = viewObj->AddChild("Rows");
-    rows->rect.anchorMin = rows->rect.anchorMax = {0.5f, 0};
-    rows->rect.pivot = {0.5f, 0};
-    rows->rect.size = {560, 700};
-    view->content = rows;
+    Object* rows =
+        style::VerticalScroll(card, "RowsView", {0, 80}, {560, 700}, "Rows")->content.Get();
     auto* grid = rows->AddComponent<eng::GridLayout>();
     grid->cellSize = {UIGameServicesOverlay::ROW_WIDTH, UIGameServicesOverlay::ROW_HEIGHT};
     grid->spacing = {0, UIGameServicesOverlay::ROW_GAP};

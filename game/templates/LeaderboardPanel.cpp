@@ -19,20 +19,10 @@ void RegisterLeaderboardPanel() {
     Object* sheet = style::Node(card, "Sheet", {0, 50}, {560, 840});
     style::Fill(sheet, style::SLOT, 24)->raycastTarget = false;
     // The view keeps a margin inside the sheet; the content hangs from its top edge.
-    Object* viewObj = style::Node(sheet, "ScrollView", {0, 0}, {528, 812});
-    auto* view = viewObj->AddComponent<eng::ScrollView>();
-    view->horizontal = false;
-    view->vertical = true;
-    Object* content = viewObj->AddChild("Content");
-    content->rect.anchorMin = content->rect.anchorMax = {0.5f, 0};
-    content->rect.pivot = {0.5f, 0};
-    content->rect.size = {528, 812};
-    view->content = content;
+    auto* view = style::VerticalScroll(sheet, "ScrollView", {0, 0}, {528, 812}, "Content");
+    Object* content = view->content.Get();
 
-    Object* band = content->AddChild("Highlight");
-    band->rect.anchorMin = band->rect.anchorMax = {0.5f, 0};
-    band->rect.pivot = {0.5f, 0};
-    band->rect.size = {528, UILeaderboard::ROW_PITCH};
+    Object* band = style::TopNode(content, "Highlight", {528, UILeaderboard::ROW_PITCH});
     style::Fill(band, style::GOLD, 16)->raycastTarget = false;
     band->SetShown(false);
 

@@ -11,6 +11,23 @@ eng::Object* Node(eng::Object* parent, const std::string& name, eng::Vec2 pos, e
   return o;
 }
 
+eng::Object* TopNode(eng::Object* parent, const std::string& name, eng::Vec2 size) {
+  eng::Object* o = parent->AddChild(name);
+  o->rect.anchorMin = o->rect.anchorMax = {0.5f, 0};
+  o->rect.pivot = {0.5f, 0};
+  o->rect.size = size;
+  return o;
+}
+
+eng::ScrollView* VerticalScroll(eng::Object* parent, const std::string& name, eng::Vec2 pos,
+                                eng::Vec2 size, const std::string& contentName) {
+  auto* view = Node(parent, name, pos, size)->AddComponent<eng::ScrollView>();
+  view->horizontal = false;
+  view->vertical = true;
+  view->content = TopNode(&view->GetObject(), contentName, size);
+  return view;
+}
+
 eng::Object* Stretch(eng::Object* parent, const std::string& name) {
   eng::Object* o = parent->AddChild(name);
   o->rect.anchorMin = {0, 0};

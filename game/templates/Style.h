@@ -42,6 +42,12 @@ eng::Object* Node(eng::Object* parent, const std::string& name, eng::Vec2 pos, e
 eng::Object* Stretch(eng::Object* parent, const std::string& name);
 // A top-level object stretched over the canvas.
 eng::Object* Screen(eng::World& world, const std::string& name);
+// A child of `size` centred across its parent and hanging from the parent's top edge.
+eng::Object* TopNode(eng::Object* parent, const std::string& name, eng::Vec2 size);
+// A vertical scroll view `name` at `pos` of `size`, with its content `contentName` (the view's size
+// to begin with) hanging from the view's top edge as TopNode places it.
+eng::ScrollView* VerticalScroll(eng::Object* parent, const std::string& name, eng::Vec2 pos,
+                                eng::Vec2 size, const std::string& contentName);
 // A filled rounded rectangle on `o`.
 eng::Image* Fill(eng::Object* o, eng::Color color, float radius = 0);
 // A soft drop shadow under a rounded rectangle of `size` at `pos` (added before it: drawn below).

@@ -39,10 +39,11 @@ class Sequencer : public Component {
  public:
   std::vector<std::string> log;
   void Run(const std::string& tag, float wait) {
-    GetWorld().StartSequence(this, Sequence()
-                                       .Then([this, tag] { log.push_back(tag + "1"); })
-                                       .Wait(wait)
-                                       .Then([this, tag] { log.push_back(tag + "2"); }));
+    GetWorld().StartSequence(
+        this,
+        Sequence().Then([this, tag] { log.push_back(tag + "1"); }).Wait(wait).Then([this, tag] {
+          log.push_back(tag + "2");
+        }));
   }
 };
 
@@ -72,7 +73,8 @@ TEST_F(EngineTest, LifecycleOrderAwakeAfterWholeTemplateThenStartThenUpdateWhile
   EXPECT_EQ(g_events, (std::vector<std::string>{"root:awake", "child:awake"}));
   g_events.clear();
   Frames(1);
-  EXPECT_EQ(g_events, (std::vector<std::string>{"root:start", "child:start", "root:update", "child:update"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"root:start", "child:start", "root:update", "child:update"}));
   g_events.clear();
   root->FindChild("child")->SetShown(false);
   Frames(1);
@@ -379,4 +381,18 @@ TEST_F(EngineTest, DelayedDestroyHappensAfterItsTime) {
   EXPECT_TRUE(h);
   Frames(2);
   EXPECT_FALSE(h);
+}
+
+TEST(LogQuote, OutsideTextCannotBreakOrForgeALogLine) {
+  const struct {
+    std::string_view in;
+    const char* out;
+  } cases[] = {
+      {"plain.key", "\"plain.key\""},
+      {"", "\"\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string_view("a\0b\n[error] x", 13), "\"a\\x00b\\x0a[error] x\""},
+      {"\xe3\x81\x82\x7f", "\"\\xe3\\x81\\x82\\x7f\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Log::Quote(c.in), c.out) << c.out;
 }

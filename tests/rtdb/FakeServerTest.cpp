@@ -33,15 +33,7 @@ class FakeServer {
       std::function<void(FakeServer& self, int fd, const std::string& request, int index)>;
 
   explicit FakeServer(Script script) : _Script(std::move(script)) {
-    _Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(_Listen, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    _Port = ntohs(addr.sin_port);
+    _Listen = test::ListenLoopback(_Port);
     _Acceptor = std::thread([this] { Accept(); });
   }
   ~FakeServer() {

@@ -362,15 +362,7 @@ class CuttingProxy {
   enum class Cut { None, AfterCommit, BeforeServer };
 
   explicit CuttingProxy(int upstreamPort) : _Upstream(upstreamPort) {
-    _Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(_Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(_Listen, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(_Listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    _Port = ntohs(addr.sin_port);
+    _Listen = test::ListenLoopback(_Port);
     _Acceptor = std::thread([this] { Accept(); });
   }
   ~CuttingProxy() {
@@ -398,12 +390,8 @@ class CuttingProxy {
   }
 
   void Pump(int client) {
-    int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(_Upstream));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    int server = test::ConnectLoopback(_Upstream);
+    if (server >= 0) {
       bool cutting = false;  // a write went up; its answer must not come down
       char buf[16384];
       while (!_Stop) {

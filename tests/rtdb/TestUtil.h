@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the rtdb tests: a temporary folder, a listener recorder, waiting, raw HTTP and the
-// tazuline-db process.
+// Helpers of the rtdb tests: a temporary folder, a listener recorder, waiting, loopback sockets,
+// raw HTTP and the tazuline-db process.
 #include <sys/types.h>
 
 #include <chrono>
@@ -51,6 +51,12 @@ const Task<T>& Await(const Task<T>& task,
   if (!task.Wait(timeout)) throw std::runtime_error("task did not end in time");
   return task;
 }
+
+// A socket connected to 127.0.0.1:`port`, or -1 when nothing listens there.
+int ConnectLoopback(int port);
+// A socket listening on 127.0.0.1 at a port the system picks, set in `port`; -1 (and `port` 0) on
+// failure. Both sockets are close-on-exec, so a spawned server does not inherit them.
+int ListenLoopback(int& port);
 
 // A raw HTTP exchange over a fresh connection: sends `request` as is, reads until the server
 // closes or `timeout`. Returns the whole answer ("" when nothing came).

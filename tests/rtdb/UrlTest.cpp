@@ -64,5 +64,17 @@ TEST(RtdbAddress, HostedLocalAndEmulatorFormsAreTakenAndTheRestRefusedWithTheRea
   }
 }
 
+TEST(RtdbPercent, DecodeUndoesEncodeAndRefusesMalformedEscapes) {
+  std::string out;
+  const std::string key = "a b/c%d\xe3\x81\x82~";
+  ASSERT_TRUE(PercentDecode(PercentEncode(key), out));
+  EXPECT_EQ(out, key);
+  EXPECT_TRUE(PercentDecode("%2f%2F", out));
+  EXPECT_EQ(out, "//");
+  for (const char* bad : {"%", "%4", "a%4", "%G1", "%1g"}) {
+    EXPECT_FALSE(PercentDecode(bad, out)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace rtdb

@@ -22,15 +22,10 @@ namespace {
 class PanelPixelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* dir = std::getenv("VT_ASSET_DIR");
-    if (!dir || !fs::exists(fs::path(dir) / "Fonts/Nikumaru/chain.txt"))
-      GTEST_SKIP() << "no generated assets: build them (VT_ASSET_DIR)";
-    assets_ = dir;
-    shots_ = fs::temp_directory_path() / ("vt-panel-pixels-" + std::to_string(::getpid()));
-    fs::create_directories(shots_);
+    UseDummySdl();
+    assets_ = GeneratedAssets();
+    if (assets_.empty()) GTEST_SKIP() << "no generated assets: build them (VT_ASSET_DIR)";
+    shots_ = ShotsDir("vt-panel-pixels");
     RegisterAllTemplates();
   }
   void TearDown() override {

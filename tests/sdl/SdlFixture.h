@@ -8,14 +8,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
-#include "tests/support/MapPrefs.h"
 #include "engine/Prefs.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "tests/support/MapPrefs.h"
 
 namespace vt_sdl_test {
 
@@ -24,6 +26,26 @@ namespace fs = std::filesystem;
 inline const char* CJK_FACE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 inline const char* THAI_FACE = "/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf";
 
+// SDL without a display: the dummy video and audio drivers and the software renderer.
+inline void UseDummySdl() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The generated asset folder (VT_ASSET_DIR) when it holds the game font's chain, else "".
+inline std::string GeneratedAssets() {
+  const char* dir = std::getenv("VT_ASSET_DIR");
+  if (!dir || !fs::exists(fs::path(dir) / "Fonts/Nikumaru/chain.txt")) return "";
+  return dir;
+}
+
+// A fresh folder for this run's screenshots, "<temp>/<prefix>-<pid>".
+inline fs::path ShotsDir(const std::string& prefix) {
+  fs::path dir = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
 
 // A 16-bit PCM mono WAV of `seconds` of a quiet tone.
 inline void WriteWav(const fs::path& file, float seconds, int rate = 22050) {
@@ -51,9 +73,7 @@ inline void WriteWav(const fs::path& file, float seconds, int rate = 22050) {
 class SdlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    UseDummySdl();
     assets = fs::temp_directory_path() /
              ("vt-sdl-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -21,21 +21,16 @@ struct Ink {
 class ThaiTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const char* dir = std::getenv("VT_ASSET_DIR");
-    if (!dir || !fs::exists(fs::path(dir) / "Fonts/Nikumaru/chain.txt"))
-      GTEST_SKIP() << "no generated font chain: build the assets (VT_ASSET_DIR)";
+    UseDummySdl();
+    assets_ = GeneratedAssets();
+    if (assets_.empty()) GTEST_SKIP() << "no generated font chain: build the assets (VT_ASSET_DIR)";
     // Assets generated before the chain took its present Thai face are stale, not wrong here.
-    std::ifstream chain(fs::path(dir) / "Fonts/Nikumaru/chain.txt");
+    std::ifstream chain(fs::path(assets_) / "Fonts/Nikumaru/chain.txt");
     std::string faces((std::istreambuf_iterator<char>(chain)), std::istreambuf_iterator<char>());
     if (faces.find("NotoSansThai") == std::string::npos)
-      GTEST_SKIP() << dir
+      GTEST_SKIP() << assets_
                    << " holds a font chain older than tools/make_font.py: rebuild the assets";
-    assets_ = dir;
-    shots_ = fs::temp_directory_path() / ("vt-thai-" + std::to_string(::getpid()));
-    fs::create_directories(shots_);
+    shots_ = ShotsDir("vt-thai");
     backend_ = std::make_unique<eng::SdlBackend>(assets_, eng::SdlOptions{720, 1280, true});
     ASSERT_TRUE(backend_->Ok());
   }

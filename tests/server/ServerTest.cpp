@@ -214,15 +214,8 @@ TEST_F(ServerTest, PushIdsStayUniqueAndInOrderAcrossThreadsAndClients) {
 
 // An event stream opened on a raw socket: no client thread per stream.
 int OpenStreamSocket(int port, const std::string& path) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  int fd = test::ConnectLoopback(port);
+  if (fd < 0) return -1;
   const std::string request =
       "GET " + path + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
   if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=

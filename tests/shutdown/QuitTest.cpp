@@ -90,15 +90,8 @@ class SlowProxy {
  public:
   SlowProxy(int upstreamPort, std::chrono::milliseconds delay)
       : _Upstream(upstreamPort), _Delay(delay) {
-    _Listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(_Listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(_Listen, 16) != 0 ||
-        getsockname(_Listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    _Port = ntohs(a.sin_port);
+    _Listen = rtdb::test::ListenLoopback(_Port);
+    if (_Listen < 0) return;
     _Acceptor = std::jthread([this](std::stop_token stop) { Accept(stop); });
   }
   ~SlowProxy() {
@@ -118,14 +111,9 @@ class SlowProxy {
       if (poll(&p, 1, 20) <= 0) continue;
       int client = accept(_Listen, nullptr, nullptr);
       if (client < 0) continue;
-      int server = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(_Upstream));
-      if (connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      int server = rtdb::test::ConnectLoopback(_Upstream);
+      if (server < 0) {
         close(client);
-        close(server);
         continue;
       }
       _Connections.emplace_back(

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -51,25 +50,6 @@ class StatementUse {
   sqlite3_stmt* _Stmt;
 };
 
-// Keys come from outside: quote them for the log with control and non-ASCII bytes escaped, so a key
-// cannot forge or break log lines.
-std::string QuoteKey(std::string_view key) {
-  std::string out = "\"";
-  for (unsigned char c : key) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 bool IsDamage(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -101,7 +81,7 @@ class SqlitePrefs final : public IPrefs {
 
   void SetInt(std::string_view key, int32_t value) override {
     std::lock_guard lock(_Mutex);
-    const std::string what = "write key " + QuoteKey(key) + " = " + std::to_string(value);
+    const std::string what = "write key " + Log::Quote(key) + " = " + std::to_string(value);
     if (!KeyUsable(key, what)) return;
     if (_KeysWithFailedReads.count(std::string(key))) {
       Log::Error("Prefs: refused to " + what + " in " + _Path +
@@ -119,7 +99,7 @@ class SqlitePrefs final : public IPrefs {
 
   void DeleteKey(std::string_view key) override {
     std::lock_guard lock(_Mutex);
-    const std::string what = "delete key " + QuoteKey(key);
+    const std::string what = "delete key " + Log::Quote(key);
     if (!KeyUsable(key, what)) return;
     if (!Ready()) return LogNotOpen(what, "nothing was deleted");
     StatementUse use(_Delete);
@@ -178,7 +158,7 @@ class SqlitePrefs final : public IPrefs {
   }
 
   Found LookupOnce(std::string_view key, const char* verb, int32_t* value) {
-    const std::string what = std::string(verb) + " key " + QuoteKey(key);
+    const std::string what = std::string(verb) + " key " + Log::Quote(key);
     if (!KeyUsable(key, what)) return Found::Error;
     if (!Ready()) {
       LogNotOpen(what, "taking it as absent");

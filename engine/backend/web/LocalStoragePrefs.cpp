@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,25 +10,6 @@
 
 namespace eng {
 namespace {
-
-// Keys are quoted in the log with control and non-ASCII bytes escaped, so a key cannot forge or
-// break a log line.
-std::string QuoteKey(std::string_view key) {
-  std::string out = "\"";
-  for (unsigned char c : key) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 // Exactly an optional '-' and decimal digits, within 32 bits.
 std::optional<int32_t> ParseValue(std::string_view text) {
@@ -54,7 +34,7 @@ class TextStoragePrefs final : public IPrefs {
       _Unsaved.erase(std::string(key));
       return;
     }
-    Log::Error("[prefs] the browser refused to save " + QuoteKey(key) + " (" + error +
+    Log::Error("[prefs] the browser refused to save " + Log::Quote(key) + " (" + error +
                "); the value lasts until the page closes");
     _Unsaved[std::string(key)] = value;
   }
@@ -62,7 +42,7 @@ class TextStoragePrefs final : public IPrefs {
   void DeleteKey(std::string_view key) override {
     std::string error;
     if (!_Storage.Remove(_Prefix + std::string(key), &error))
-      Log::Error("[prefs] cannot delete " + QuoteKey(key) + ": " + error);
+      Log::Error("[prefs] cannot delete " + Log::Quote(key) + ": " + error);
     _Unsaved.erase(std::string(key));
   }
 
@@ -70,7 +50,8 @@ class TextStoragePrefs final : public IPrefs {
     for (const std::string& item : _Storage.KeysWithPrefix(_Prefix)) {
       std::string error;
       if (!_Storage.Remove(item, &error)) {
-        Log::Error("[prefs] cannot delete " + QuoteKey(item.substr(_Prefix.size())) + ": " + error);
+        Log::Error("[prefs] cannot delete " + Log::Quote(item.substr(_Prefix.size())) + ": " +
+                   error);
       }
     }
     _Unsaved.clear();
@@ -102,8 +83,8 @@ class TextStoragePrefs final : public IPrefs {
     }
     std::optional<int32_t> value = ParseValue(*text);
     if (!value && _BadLogged.insert(std::string(key)).second) {
-      Log::Error("[prefs] the saved value of " + QuoteKey(key) + " is not a 32-bit number (" +
-                 QuoteKey(text->substr(0, 40)) + "); it reads as absent");
+      Log::Error("[prefs] the saved value of " + Log::Quote(key) + " is not a 32-bit number (" +
+                 Log::Quote(text->substr(0, 40)) + "); it reads as absent");
     }
     return value;
   }
