@@ -316,16 +316,20 @@ std::vector<std::string> OrderedKeys(const Value& stored, std::string_view order
   return keys;
 }
 
-std::string ETagOf(const Value& stored) {
-  std::string text = Dump(stored);
+ContentHash HashBytes(std::string_view bytes) {
   uint64_t h1 = 0xcbf29ce484222325ULL, h2 = 0x84222325cbf29ce4ULL;
-  for (unsigned char c : text) {
+  for (unsigned char c : bytes) {
     h1 = (h1 ^ c) * 0x100000001b3ULL;
     h2 = (h2 ^ c) * 0x00000100000001b3ULL + 0x9e3779b97f4a7c15ULL;
   }
+  return {h1, h2};
+}
+
+std::string ETagOf(const Value& stored) {
+  const ContentHash h = HashBytes(Dump(stored));
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(h1),
-                static_cast<unsigned long long>(h2));
+  std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(h.h1),
+                static_cast<unsigned long long>(h.h2));
   return buf;
 }
 

@@ -53,6 +53,13 @@ int CompareOrderValues(const Value* a, const Value* b);
 // (a path such as "score" or "stats/best"; ties by key), or by key when it is empty.
 std::vector<std::string> OrderedKeys(const Value& stored, std::string_view orderByChild);
 
+// Two 64-bit FNV-1a-style hashes of `bytes`, the second seeded and mixed apart from the first: what
+// the ETags of stored values and of served files are made of. Not cryptographic.
+struct ContentHash {
+  uint64_t h1, h2;
+};
+ContentHash HashBytes(std::string_view bytes);
+
 // A stable hash of a stored value, used as its ETag: equal values give equal tags in any process.
 std::string ETagOf(const Value& stored);
 

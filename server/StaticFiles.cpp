@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "rtdb/Value.h"
 
 namespace rtdb::server {
 namespace {
@@ -51,14 +52,10 @@ bool ReadWhole(const std::string& path, std::string& out) {
 }
 
 std::string TagOf(const std::string& bytes) {
-  uint64_t h1 = 0xcbf29ce484222325ULL, h2 = 0x84222325cbf29ce4ULL;
-  for (unsigned char c : bytes) {
-    h1 = (h1 ^ c) * 0x100000001b3ULL;
-    h2 = (h2 ^ c) * 0x00000100000001b3ULL + 0x9e3779b97f4a7c15ULL;
-  }
+  const ContentHash h = HashBytes(bytes);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(h1),
-                static_cast<unsigned long long>(h2 & 0xffffffffULL));
+  std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(h.h1),
+                static_cast<unsigned long long>(h.h2 & 0xffffffffULL));
   return buf;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/rtdb/Stats.h"
 #include "clients/rtdb/App.h"
 #include "engine/Log.h"
 #include "tests/rtdb/AddScoreStep.h"
@@ -20,20 +21,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using rtdb::Value;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Stats {
-  double median = 0, p90 = 0;
-};
-
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
-  return {v[v.size() / 2], v[v.size() * 9 / 10]};
-}
+using rtdb::bench::Clock;
+using rtdb::bench::Ms;
+using rtdb::bench::Stats;
+using rtdb::bench::Summarise;
 
 bool Wait(const auto& task) { return task.Wait(std::chrono::seconds(30)) && !task.IsFaulted(); }
 

@@ -8,7 +8,6 @@
 // and checks the bars: the 100,000-entry ordered read's median under 250 ms, every fan-out of
 // 1,000 listeners delivered to all of them, its median under 250 ms.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,24 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/rtdb/Stats.h"
 #include "engine/Log.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Stats {
-  double median = 0, p90 = 0;
-};
-
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
-  return {v[v.size() / 2], v[v.size() * 9 / 10]};
-}
+using rtdb::bench::Clock;
+using rtdb::bench::Ms;
+using rtdb::bench::Stats;
+using rtdb::bench::Summarise;
 
 int Connect(int port) {
   int fd = rtdb::test::ConnectLoopback(port);
@@ -117,15 +108,6 @@ struct FanOut {
   int serverThreads = 0;  // while every stream was open
 };
 
-int ThreadsOf(int pid) {
-  int n = 0;
-  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
-  if (!dir) return -1;
-  while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
-  closedir(dir);
-  return n;
-}
-
 FanOut MeasureFanOut(int port, int pid, int writer, int listeners, int rounds) {
   FanOut out;
   std::vector<int> fds;
@@ -174,7 +156,7 @@ FanOut MeasureFanOut(int port, int pid, int writer, int listeners, int rounds) {
   };
   Request(writer, "PUT", "/fan.json", "0");
   waitAll("event: put", Clock::now(), nullptr, nullptr);
-  out.serverThreads = ThreadsOf(pid);
+  out.serverThreads = rtdb::test::ThreadsOf(pid);
   std::vector<double> firsts, lasts;
   for (int round = 1; round <= rounds; ++round) {
     auto start = Clock::now();

@@ -1,6 +1,7 @@
 #include "tests/rtdb/TestUtil.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -148,6 +149,15 @@ int StatusOf(const std::string& raw) {
 std::string BodyOf(const std::string& raw) {
   size_t at = raw.find("\r\n\r\n");
   return at == std::string::npos ? "" : raw.substr(at + 4);
+}
+
+int ThreadsOf(pid_t pid) {
+  int n = 0;
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
+  closedir(dir);
+  return n;
 }
 
 ServerProcess::~ServerProcess() { Terminate(); }

@@ -65,6 +65,9 @@ std::string RawHttp(int port, const std::string& request,
 int StatusOf(const std::string& rawAnswer);
 std::string BodyOf(const std::string& rawAnswer);
 
+// How many threads process `pid` runs (from /proc), -1 when it cannot be read.
+int ThreadsOf(pid_t pid);
+
 // tazuline-db run as a child process.
 class ServerProcess {
  public:

@@ -109,29 +109,31 @@ struct Row {
   std::vector<std::pair<std::string, std::string>> events;
 };
 
-Row Equal(std::string name, std::string method, std::string target, std::string body, int status,
-          std::string expect) {
+// A request answered with `status` and a body of `kind`.
+Row Request(std::string name, std::string method, std::string target, std::string body, int status,
+            Body kind) {
   Row r;
   r.name = std::move(name);
   r.method = std::move(method);
   r.target = std::move(target);
   r.body = std::move(body);
   r.status = status;
-  r.kind = Body::Equal;
+  r.kind = kind;
+  return r;
+}
+
+Row Equal(std::string name, std::string method, std::string target, std::string body, int status,
+          std::string expect) {
+  Row r = Request(std::move(name), std::move(method), std::move(target), std::move(body), status,
+                  Body::Equal);
   r.expect = std::move(expect);
   return r;
 }
 
 Row Refused(std::string name, std::string method, std::string target, std::string body,
             int status = 400) {
-  Row r;
-  r.name = std::move(name);
-  r.method = std::move(method);
-  r.target = std::move(target);
-  r.body = std::move(body);
-  r.status = status;
-  r.kind = Body::Error;
-  return r;
+  return Request(std::move(name), std::move(method), std::move(target), std::move(body), status,
+                 Body::Error);
 }
 
 Row Events(std::string name, std::string target, StreamStep then,

@@ -2,7 +2,6 @@
 // changing while streams are open, push ids under concurrency, and many open streams served
 // without a thread each.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -243,18 +242,9 @@ bool ReadUntil(int fd, const std::string& text, std::chrono::milliseconds timeou
   return true;
 }
 
-int ThreadsOf(int pid) {
-  int n = 0;
-  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
-  if (!dir) return -1;
-  while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
-  closedir(dir);
-  return n;
-}
-
 TEST_F(ServerTest, FourHundredOpenStreamsHoldNoThreadEachAndAllGetAWrite) {
   ASSERT_TRUE(Start({"--threads", "2"}));
-  const int before = ThreadsOf(_Server.Pid());
+  const int before = test::ThreadsOf(_Server.Pid());
   ASSERT_GT(before, 0);
   constexpr int STREAMS = 400;
   std::vector<int> sockets;
@@ -268,7 +258,7 @@ TEST_F(ServerTest, FourHundredOpenStreamsHoldNoThreadEachAndAllGetAWrite) {
   int got = 0;
   for (int fd : sockets) got += ReadUntil(fd, "\"data\":42", std::chrono::seconds(5));
   EXPECT_EQ(got, STREAMS);
-  EXPECT_EQ(ThreadsOf(_Server.Pid()), before);
+  EXPECT_EQ(test::ThreadsOf(_Server.Pid()), before);
   for (int fd : sockets) ::close(fd);
   // Stopping with streams open is prompt.
   sockets.clear();
