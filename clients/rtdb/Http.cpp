@@ -1,5 +1,7 @@
 #include "clients/rtdb/Http.h"
 
+#include <strings.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -134,6 +136,16 @@ HttpResponse HttpSession::Request(const std::string& method, const std::string& 
     }
   }
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(_Limits.requestTimeoutMs));
+  // A conditional write goes on a fresh connection. On a reused connection that turns out dead
+  // before any answer, libcurl sends the request again by itself; if the first one had committed,
+  // the second meets our own value in its 412, which no one can tell from another client's equal
+  // write. On a fresh connection nothing is resent: a lost answer is settled by reading the node.
+  for (const std::string& h : headers) {
+    if (h.size() >= 9 && strncasecmp(h.c_str(), "if-match:", 9) == 0) {
+      curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+      break;
+    }
+  }
   HttpResponse r = Run(t);
   curl_slist_free_all(list);
   return r;

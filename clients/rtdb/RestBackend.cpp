@@ -241,9 +241,8 @@ class RestBackend : public Backend, public ConditionalStore {
                       "rtdb: " + what + ": the server's 412 answer has no ETag");
         }
         current.tag = r.etag;
-        // Our value already there: this write was sent again after its first answer was lost
-        // (libcurl does so on a reused connection), and the first one committed.
-        if (current.value == value) return done(WriteOutcome::Committed, {}, "");
+        // Another client's write came first, even when its value equals ours: the step runs
+        // again on what is there (conditional writes are never resent by the transport).
         return done(WriteOutcome::Conflict, std::move(current), "");
       }
       Value ignored;
