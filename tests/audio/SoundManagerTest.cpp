@@ -14,12 +14,12 @@
 #include "engine/Templates.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/store/SqlitePrefs.h"
 #include "game/audio/BGM.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/SoundType.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "tests/support/TestPrefs.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class SoundManagerTest : public ::testing::Test {
     sound_.reset();
     // Also empties the clip slots and forgets the music object (SoundManager, BGM).
     Game::ResetForTesting();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) testprefs::RemoveTestData(dir_);
     dir_.clear();
   }
   // A fresh process start: empty store, new World, new sound service.
@@ -79,7 +79,7 @@ class SoundManagerTest : public ::testing::Test {
       backend_->AddClip("Sounds/Wrong", 1.0f);
       backend_->AddClip(APPLAUSE, 2.0f);
     }
-    prefs_ = eng::OpenSqlitePrefs(dir_);
+    prefs_ = testprefs::Open(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
     sound_ = std::make_unique<SoundManager>();
     eng::Log::Clear();

@@ -12,11 +12,11 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/store/SqlitePrefs.h"
 #include "game/localisation/DBLanguage.h"
 #include "game/localisation/KeyLanguage.h"
 #include "game/localisation/LanguageOptions.h"
 #include "game/state/Const.h"
+#include "tests/support/TestPrefs.h"
 
 namespace {
 
@@ -28,14 +28,14 @@ class DBLanguageTest : public ::testing::Test {
     char pattern[] = "/tmp/vt_localisation_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    prefs_ = eng::OpenSqlitePrefs(dir_);
+    prefs_ = testprefs::Open(dir_);
     world_ = std::make_unique<eng::World>(backend_, *prefs_);
     eng::Log::Clear();
   }
   void TearDown() override {
     world_.reset();
     prefs_.reset();
-    std::filesystem::remove_all(dir_);
+    testprefs::RemoveTestData(dir_);
   }
 
   // A fresh label as a screen layout leaves it.

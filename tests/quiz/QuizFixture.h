@@ -18,12 +18,12 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/store/SqlitePrefs.h"
 #include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
+#include "tests/support/TestPrefs.h"
 
 namespace quiztest {
 
@@ -84,7 +84,7 @@ class QuizTest : public ::testing::Test {
     backend_->reachability = eng::Reachability::NotReachable;
     for (const Word& word : Game::instance()->_DBWord._DB) backend_->AddPicture(word._Image);
     eng::Log::SetStderr(false);
-    prefs_ = eng::OpenSqlitePrefs(dir_);
+    prefs_ = testprefs::Open(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
     RegisterAllTemplates();
     if (!eng::Templates::FindScreen(Const::SCENE_HOME))
@@ -102,7 +102,7 @@ class QuizTest : public ::testing::Test {
     ads::SetPlacement(nullptr);
     ads::SetRewardEventClient(nullptr);
     Game::ResetForTesting();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    if (!dir_.empty()) testprefs::RemoveTestData(dir_);
   }
 
   // Opens the quiz screen on word `index` (absent: no saved index) with `coins` stored, with or

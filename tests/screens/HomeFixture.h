@@ -15,7 +15,6 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/store/SqlitePrefs.h"
 #include "game/ads/AdsManager.h"
 #include "game/audio/SoundType.h"
 #include "game/screens/UICredits.h"
@@ -25,6 +24,7 @@
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
+#include "tests/support/TestPrefs.h"
 
 class HomeFixture : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class HomeFixture : public ::testing::Test {
   }
   void TearDown() override {
     Teardown();
-    std::filesystem::remove_all(dir_);
+    testprefs::RemoveTestData(dir_);
   }
 
   void Build() {
@@ -52,7 +52,7 @@ class HomeFixture : public ::testing::Test {
     // the service stays off unless a test goes online before the home screen starts.
     backend_->reachability = eng::Reachability::NotReachable;
     FirebaseManager::InstallDatabase({"", "", dir_ + "/online"});
-    prefs_ = eng::OpenSqlitePrefs(dir_);
+    prefs_ = testprefs::Open(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
     eng::Log::Clear();
   }
