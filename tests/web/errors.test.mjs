@@ -1,19 +1,12 @@
 // The page says what went wrong instead of staying blank: a browser without WebAssembly, and a
 // download that fails (with a button to try again), an interface atlas that cannot be decoded; and
 // what the game's Exit did.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 const shown = (page) => h.waitFor('the page\'s message', () => page.evaluate(() => {
   const m = document.getElementById('message');
@@ -21,10 +14,10 @@ const shown = (page) => h.waitFor('the page\'s message', () => page.evaluate(() 
 }));
 
 test('no WebAssembly: a clear message, no retry', async () => {
-  const context = await chrome.browser.newContext(h.PHONE);
+  const context = await env.chrome.browser.newContext(h.PHONE);
   const page = await context.newPage();
   await page.addInitScript(() => { delete window.WebAssembly; });
-  await page.goto(server.url);
+  await page.goto(env.server.url);
   const m = await shown(page);
   assert.match(m.text, /no WebAssembly/);
   assert.equal(m.retry, false);
@@ -32,10 +25,10 @@ test('no WebAssembly: a clear message, no retry', async () => {
 });
 
 test('a failed download: a clear message and Reload', async () => {
-  const context = await chrome.browser.newContext(h.PHONE);
+  const context = await env.chrome.browser.newContext(h.PHONE);
   const page = await context.newPage();
   await page.route(/\.wasm$/, (route) => route.abort('connectionfailed'));
-  await page.goto(server.url);
+  await page.goto(env.server.url);
   const m = await shown(page);
   assert.match(m.text, /could not be downloaded/);
   assert.equal(m.retry, true);
@@ -48,14 +41,14 @@ test('a failed download: a clear message and Reload', async () => {
 // An interface atlas that cannot be decoded does not stop the game: it is fetched again when its
 // pictures are drawn, and the first complete frame still comes.
 test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
-  const context = await chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
   const page = await context.newPage();
   let served = 0;
   await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, (route) => {
     if (served++ > 0) return route.continue();
     return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
   });
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
     window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
   assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
@@ -63,9 +56,9 @@ test('an atlas that cannot be decoded: the game starts and its pictures come lat
 });
 
 test('Exit stops the game and offers to play again', async () => {
-  const context = await chrome.browser.newContext(h.DESKTOP);
+  const context = await env.chrome.browser.newContext(h.DESKTOP);
   const page = await context.newPage();
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnExit');
   const m = await shown(page);
   assert.match(m.text, /Thanks for playing/);

@@ -10,15 +10,8 @@ import * as h from './harness.mjs';
 const SHOTS = join(h.ROOT, 'build-web', 'test-shots');
 mkdirSync(SHOTS, { recursive: true });
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 // Presses, in order, the shown tiles that carry the letters of `answer`.
 async function spell(page, answer, touch) {
@@ -62,9 +55,9 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
   describe(`${kind} viewport`, () => {
     let context, page;
     before(async () => {
-      context = await chrome.browser.newContext(options);
+      context = await env.chrome.browser.newContext(options);
       page = await context.newPage();
-      await h.open(page, server.url);
+      await h.open(page, env.server.url);
     });
     after(async () => context?.close());
 
@@ -93,7 +86,7 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
     test('after a reload: the next word, the balance kept', async (t) => {
       // A build without the localStorage store says so; it keeps progress only while open.
       if (page.logs.some((l) => l.includes('progress is kept while the page is open'))) t.todo('no localStorage store in this build');
-      await h.open(page, server.url);
+      await h.open(page, env.server.url);
       await h.press(page, 'BtnPlay', { touch });
       const picture = await h.quizPicture(page);
       assert.equal(picture.sprite, 'Quizs/Animals/horse');
@@ -101,7 +94,7 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
     });
 
     test('in Thai the labels are drawn with the page\'s faces', async () => {
-      await h.open(page, server.url);
+      await h.open(page, env.server.url);
       await h.press(page, 'BtnSettings', { touch });
       const english = await h.waitFor('the credits caption', () => labelText(page, 'TxtCredits'));
       await h.press(page, 'BtnLanguage', { touch });

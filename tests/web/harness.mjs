@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const ROOT = resolve(new URL('../..', import.meta.url).pathname);
@@ -133,3 +134,17 @@ export const quizPicture = (page) => waitFor('the quiz picture', async () => {
   const n = find(await tree(page), 'ImgQuiz');
   return n && n.sprite ? n : null;
 });
+
+// A file's page server and browser: started before its first test, closed after its last.
+export function servedBrowser() {
+  const env = { server: null, chrome: null };
+  before(async () => {
+    env.server = await serve();
+    env.chrome = await launch();
+  });
+  after(async () => {
+    await env.chrome?.close();
+    await env.server?.close();
+  });
+  return env;
+}

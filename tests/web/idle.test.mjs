@@ -1,18 +1,11 @@
 // The page draws only when something changes, and a tab sent to the background draws nothing and
 // is silent until it is shown again.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frames = (page) => page.evaluate(() => window.vtTest.frames());
@@ -24,9 +17,9 @@ const setHidden = (page, hidden) => page.evaluate((hidden) => {
 }, hidden);
 
 test('a still screen is not redrawn; a hidden tab draws nothing and is silent', async () => {
-  const context = await chrome.browser.newContext(h.DESKTOP);
+  const context = await env.chrome.browser.newContext(h.DESKTOP);
   const page = await context.newPage();
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnPlay');  // the first press also starts the sound
   await h.quizPicture(page);
   await h.waitFor('the music', async () => (await page.evaluate(() => window.vtTest.audio())).sounding > 0);

@@ -1,27 +1,20 @@
 // Typing a player name into the game's text field through the page's DOM input (the keyboard,
 // Backspace, Enter), and the name kept after a reload.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 const label = async (page, name) => h.find(await h.tree(page), name)?.text;
 const typed = async (page) => ((await label(page, 'TxtField')) || '').replace(/\|$/, '');  // the caret
 
 let context, page;
 test('a player name typed on the keyboard is taken', async () => {
-  context = await chrome.browser.newContext(h.DESKTOP);
+  context = await env.chrome.browser.newContext(h.DESKTOP);
   page = await context.newPage();
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnSettings');
   await h.press(page, 'BtnPlayerName');
   await h.waitFor('the name field', async () => h.find(await h.tree(page), 'Field'));
@@ -37,7 +30,7 @@ test('a player name typed on the keyboard is taken', async () => {
 // The page has no settings file to write the name into; it is kept in the page's storage.
 test('the player name is kept after a reload', async () => {
   assert.ok(page, 'the name was not typed');
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnSettings');
   assert.equal(await h.waitFor('the settings row', () => label(page, 'TxtPlayerName')), 'Aiko');
   await context.close();

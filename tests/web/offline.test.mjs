@@ -1,23 +1,16 @@
 // After one visit the service worker starts the game with the network gone: the page, its code,
 // fonts and home-screen pictures come from its cache, and so does a quiz picture seen before.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 test('the second visit starts offline', async () => {
-  const context = await chrome.browser.newContext(h.PHONE);
+  const context = await env.chrome.browser.newContext(h.PHONE);
   const page = await context.newPage();
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnPlay', { touch: true });
   await h.quizPicture(page);
   await h.settle(page);
@@ -29,8 +22,8 @@ test('the second visit starts offline', async () => {
   ]));
   assert.ok(controlled, 'no service worker controls the page after the first visit');
 
-  const url = server.url;
-  await server.close();  // the network is gone
+  const url = env.server.url;
+  await env.server.close();  // the network is gone
   await h.open(page, url);
   const failed = () => page.logs.filter((l) => /cannot load|could not be downloaded|ERR_/.test(l));
   await h.settle(page);

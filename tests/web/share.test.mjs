@@ -1,25 +1,18 @@
 // Sharing the solved word from the end panel: where the browser has no share sheet, the text goes
 // to the clipboard and the game says it was copied.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let server, chrome;
-before(async () => {
-  server = await h.serve();
-  chrome = await h.launch();
-});
-after(async () => {
-  await chrome?.close();
-  await server?.close();
-});
+// The page's server and a browser, shared by this file's tests.
+const env = h.servedBrowser();
 
 test('Share puts the word on the clipboard', async () => {
-  const context = await chrome.browser.newContext(h.DESKTOP);
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  const context = await env.chrome.browser.newContext(h.DESKTOP);
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
   const page = await context.newPage();
   await page.addInitScript(() => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; });
-  await h.open(page, server.url);
+  await h.open(page, env.server.url);
   await h.press(page, 'BtnPlay');
   await h.quizPicture(page);
   for (const letter of 'ぞう') {
