@@ -126,21 +126,9 @@ TEST_F(RtdbEmbedded, AbortFailureOrUnstorableAnswerLeavesTheNodeAsItWas) {
 }
 
 TEST_F(RtdbEmbedded, ContendingClientsLoseNoCommit) {
-  constexpr int CLIENTS = 4, EACH = 50;
   std::vector<std::unique_ptr<Database>> clients;
-  for (int i = 0; i < CLIENTS; ++i) clients.push_back(OpenDb());
-  std::vector<Task<DataSnapshot>> tasks;
-  for (int n = 0; n < EACH; ++n) {
-    for (auto& db : clients) {
-      tasks.push_back(db->GetReference("count").RunTransaction([](const MutableData& d) {
-        int64_t v = d.Exists() ? d.GetValue().get<int64_t>() : 0;
-        return TransactionResult::Success(v + 1);
-      }));
-    }
-  }
-  for (auto& t : tasks) ASSERT_FALSE(Await(t).IsFaulted()) << t.Exception();
-  EXPECT_EQ(Await(clients[0]->GetReference("count").GetValueAsync()).Result()->GetValue(),
-            CLIENTS * EACH);
+  for (int i = 0; i < 4; ++i) clients.push_back(OpenDb());
+  test::ExpectContendingIncrementsLoseNoCommit(clients, 50, /*mayGiveUp=*/false);
 }
 
 TEST_F(RtdbEmbedded, TreePersistsAcrossReopening) {

@@ -101,32 +101,10 @@ TEST_F(RtdbRest, StaleETagGets412WithTheNewValueAndTheTransactionRetries) {
   test::ExpectTransactionRetriesOnAConcurrentChange(*db, *other);
 }
 
-// Contending increments: a conflict whose value happens to equal ours is still another client's
-// write, so every increment reported committed is in the count once. (Under this much contention
-// some may give up after their attempts; those say so and are not counted.)
 TEST_F(RtdbRest, ContendingClientsLoseNoCommit) {
-  constexpr int CLIENTS = 4, EACH = 25;
   std::vector<std::unique_ptr<Database>> clients;
-  for (int i = 0; i < CLIENTS; ++i) clients.push_back(Open(ClientConfig()));
-  std::vector<Task<DataSnapshot>> tasks;
-  for (int n = 0; n < EACH; ++n) {
-    for (auto& db : clients) {
-      tasks.push_back(db->GetReference("count").RunTransaction([](const MutableData& d) {
-        int64_t v = d.Exists() ? d.GetValue().get<int64_t>() : 0;
-        return TransactionResult::Success(v + 1);
-      }));
-    }
-  }
-  int64_t committed = 0;
-  for (auto& t : tasks) {
-    if (!Await(t).IsFaulted())
-      ++committed;
-    else
-      EXPECT_NE(t.Exception().find("gave up after"), std::string::npos) << t.Exception();
-  }
-  EXPECT_GT(committed, CLIENTS * EACH / 2);
-  EXPECT_EQ(Await(clients[0]->GetReference("count").GetValueAsync()).Result()->GetValue(),
-            committed);
+  for (int i = 0; i < 4; ++i) clients.push_back(Open(ClientConfig()));
+  test::ExpectContendingIncrementsLoseNoCommit(clients, 25, /*mayGiveUp=*/true);
 }
 
 TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {

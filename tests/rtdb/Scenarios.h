@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "clients/rtdb/Database.h"
 #include "tests/rtdb/TestUtil.h"
@@ -22,6 +25,36 @@ inline void ExpectTransactionRetriesOnAConcurrentChange(Database& db, Database& 
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(task.Result()->GetValue(), 101);
   EXPECT_EQ(Await(db.GetReference("counter").GetValueAsync()).Result()->GetValue(), 101);
+}
+
+// Clients incrementing one counter at once: every increment reported committed is in the count
+// exactly once, even when a conflicting write carried the same value as ours. `mayGiveUp`: under
+// this much contention a transaction may give up after its attempts (it says so, and is not
+// counted); otherwise every one must commit.
+inline void ExpectContendingIncrementsLoseNoCommit(std::vector<std::unique_ptr<Database>>& clients,
+                                                   int each, bool mayGiveUp) {
+  std::vector<Task<DataSnapshot>> tasks;
+  for (int n = 0; n < each; ++n) {
+    for (auto& db : clients) {
+      tasks.push_back(db->GetReference("count").RunTransaction([](const MutableData& d) {
+        int64_t v = d.Exists() ? d.GetValue().get<int64_t>() : 0;
+        return TransactionResult::Success(v + 1);
+      }));
+    }
+  }
+  const int64_t all = static_cast<int64_t>(tasks.size());
+  int64_t committed = 0;
+  for (auto& t : tasks) {
+    if (!Await(t).IsFaulted()) {
+      ++committed;
+      continue;
+    }
+    EXPECT_TRUE(mayGiveUp) << t.Exception();
+    EXPECT_NE(t.Exception().find("gave up after"), std::string::npos) << t.Exception();
+  }
+  EXPECT_GT(committed, all / 2);
+  EXPECT_EQ(Await(clients[0]->GetReference("count").GetValueAsync()).Result()->GetValue(),
+            committed);
 }
 
 }  // namespace rtdb::test
