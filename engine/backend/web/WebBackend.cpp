@@ -25,6 +25,7 @@ void vt_js_pop_clip();
 double vt_js_measure(const char* text, const char* font, float size, int bold);
 int vt_js_poll_event(double* out, char* text, int textCap);
 void vt_js_init();
+void vt_js_log(const char* line);
 void vt_js_start_loop();
 char* vt_js_page_text(int which);
 int vt_js_open_url(const char* url);
@@ -258,7 +259,11 @@ void WebBackend::Present(const DisplayList& list, bool animating) {
 
 // --- Page ---------------------------------------------------------------------------------------
 
-void WebPage::Init() { vt_js_init(); }
+void WebPage::Init() {
+  // The runtime hands stderr to the page a character at a time; the log goes a line at a time.
+  Log::SetStderrWriter([](LogLevel, const std::string& line) { vt_js_log(line.c_str()); });
+  vt_js_init();
+}
 void WebPage::StartLoop() { vt_js_start_loop(); }
 std::string WebPage::Text(Which which) {
   char* p = vt_js_page_text(static_cast<int>(which));
@@ -271,7 +276,9 @@ std::string WebPage::Text(Which which) {
 
 bool WebBackend::OpenURL(const std::string& url) { return vt_js_open_url(url.c_str()) != 0; }
 
-void WebBackend::StartTextInput(const Rect& area) { vt_js_text_start(area.x, area.y, area.w, area.h); }
+void WebBackend::StartTextInput(const Rect& area) {
+  vt_js_text_start(area.x, area.y, area.w, area.h);
+}
 
 void WebBackend::StopTextInput() { vt_js_text_stop(); }
 

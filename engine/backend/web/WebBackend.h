@@ -38,7 +38,8 @@ Key KeyFromDom(std::string_view key);
 
 // The page around the canvas (web/app.js gives it the manifest and the settings text).
 namespace WebPage {
-// Hooks the canvas, input, visibility and the test hook; call once before the first frame.
+// Hooks the canvas, input, visibility and the test hook, and sends the log to the page a line at
+// a time; call once before the first frame.
 void Init();
 // Starts the page's frame loop, which calls vt_frame (app/web/main.cpp) per animation frame.
 void StartLoop();

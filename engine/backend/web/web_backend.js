@@ -1,7 +1,8 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
 // The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the interface
-// atlas's image, its `vtDecoded` set once decoded; or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
+// atlas's image, its `vtDecoded` set once decoded; or null), faceBoxes (see faceBox), settings,
+// credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
@@ -279,17 +280,28 @@ var VtWebBackend = {
       if (m) return m;
       var entry = VT.manifest.fonts[font];
       var fams = entry && entry.families ? entry.families : ['sans-serif'];
-      var asc = 0, desc = 0, ctx = VT.mctx;
+      var asc = 0, desc = 0;
       fams.forEach(function (f) {
-        VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + f + '"');
-        // The font's own box, which does not depend on the text: a character the face lacks
-        // (Thai in a Latin face) would only send the browser looking through the system's fonts.
-        var t = ctx.measureText('Hg');
-        asc = Math.max(asc, t.fontBoundingBoxAscent || 80);
-        desc = Math.max(desc, t.fontBoundingBoxDescent || 20);
+        var box = VT.faceBox(f, bold);
+        asc = Math.max(asc, box[0]);
+        desc = Math.max(desc, box[1]);
       });
       m = VT.metrics[key] = { ascent: asc / 100, descent: desc / 100 };
       return m;
+    },
+    // A face's [ascent, descent] at 100 px: the page's loader measures each face the same way as
+    // soon as it is loaded (vtPage.faceBoxes, keyed "family" or "bold family"), while the code
+    // still downloads; a face it has no box for is measured here.
+    faceBox: function (family, bold) {
+      var handed = VT.page.faceBoxes && VT.page.faceBoxes[(bold ? 'bold ' : '') + family];
+      return handed || VT.measureFace(VT.mctx, family, bold);
+    },
+    measureFace: function (ctx, family, bold) {
+      VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + family + '"');
+      // The font's own box, which does not depend on the text: a character the face lacks
+      // (Thai in a Latin face) would only send the browser looking through the system's fonts.
+      var t = ctx.measureText('Hg');
+      return [t.fontBoundingBoxAscent || 80, t.fontBoundingBoxDescent || 20];
     },
     // Setting a context's font parses the whole CSS font string: only when it changes.
     setFont: function (ctx, f) {
@@ -407,6 +419,18 @@ var VtWebBackend = {
           });
           a.voices.forEach(function (v) { if (v.node && !VT.voiceOver(v)) sounding++; });
           return { wanted: a.wanted.size, unlocked: a.unlocked, running: !!a.ctx && a.ctx.state === 'running', decoded: decoded, failed: failed, sounding: sounding };
+        },
+        // Each face's box as the page's loader handed it, beside the backend's own measurement
+        // of every face of the manifest's font chains in both weights (they must agree).
+        faceBoxes: function () {
+          var ctx = document.createElement('canvas').getContext('2d'), measured = {};
+          Object.keys(VT.manifest.fonts).forEach(function (path) {
+            (VT.manifest.fonts[path].families || []).forEach(function (f) {
+              measured[f] = VT.measureFace(ctx, f, false);
+              measured['bold ' + f] = VT.measureFace(ctx, f, true);
+            });
+          });
+          return { handed: VT.page.faceBoxes || null, measured: measured };
         },
         timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
@@ -664,6 +688,8 @@ var VtWebBackend = {
   },
   // Page set-up, called once by main before the first frame.
   vt_js_init: function () { VT.init(); },
+  // One log line, where the runtime's stderr goes (the page's printErr).
+  vt_js_log: function (linePtr) { err(UTF8ToString(linePtr)); },
   // The first frame is drawn at once, so the page shows the game as soon as main has run.
   vt_js_start_loop: function () { VT.tick(performance.now()); },
   // The page's asset manifest, settings text (1) and credits text (2), as new C strings the caller frees.
