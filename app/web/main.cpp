@@ -90,8 +90,7 @@ int main() {
   g_game = new Game();  // lives as long as the page
   Game& g = *g_game;
   eng::WebPage::Init();
-  g.backend = std::make_unique<eng::WebBackend>(
-      eng::WebAssetManifest::Parse(eng::WebPage::Text(eng::WebPage::Which::Manifest)));
+  g.backend = std::make_unique<eng::WebBackend>(eng::PageAssets());
   g.prefs = eng::OpenLocalStoragePrefs();
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);

@@ -383,13 +383,11 @@ var VtWebBackend = {
     },
     voiceOver: function (v) { return !v.loop && performance.now() >= v.start + v.length * 1000; },
 
-    // What exists, for WebAssetManifest::Parse: "P\tpath", "F\tpath", "S\tpath\tseconds" lines.
-    assetList: function () {
-      var m = (VT.page && VT.page.manifest) || {}, out = [];
-      Object.keys(m.pictures || {}).forEach(function (p) { out.push('P\t' + p); });
-      Object.keys(m.fonts || {}).forEach(function (p) { out.push('F\t' + p); });
-      Object.keys(m.sounds || {}).forEach(function (p) { out.push('S\t' + p + '\t' + m.sounds[p].length); });
-      return out.join('\n');
+    // One table of the page's asset manifest: 0 pictures, 1 fonts, 2 sounds. The module may ask
+    // before init (the page's object is read directly).
+    assetTable: function (kind) {
+      var m = VT.manifest || (Module['vtPage'] || {}).manifest || {};
+      return (kind === 0 ? m.pictures : kind === 1 ? m.fonts : m.sounds) || {};
     },
 
     // --- Test hook ---------------------------------------------------------------------------
@@ -686,18 +684,29 @@ var VtWebBackend = {
     var v = VT.audio.voices.get(id);
     return v && !VT.voiceOver(v) ? 1 : 0;
   },
+  // Whether the manifest lists a path (its own keys only: "constructor" is no picture).
+  vt_js_has_asset: function (kind, pathPtr) {
+    return Object.prototype.hasOwnProperty.call(VT.assetTable(kind), UTF8ToString(pathPtr)) ? 1 : 0;
+  },
+  // A listed sound's length in seconds as the manifest gives it (NaN when it is not a number).
+  vt_js_clip_length: function (pathPtr) {
+    var e = VT.assetTable(2)[UTF8ToString(pathPtr)];
+    return e && typeof e.length === 'number' ? e.length : NaN;
+  },
+  vt_js_asset_count: function () {
+    return Object.keys(VT.assetTable(0)).length + Object.keys(VT.assetTable(1)).length + Object.keys(VT.assetTable(2)).length;
+  },
   // Page set-up, called once by main before the first frame.
   vt_js_init: function () { VT.init(); },
   // One log line, where the runtime's stderr goes (the page's printErr).
   vt_js_log: function (linePtr) { err(UTF8ToString(linePtr)); },
   // The first frame is drawn at once, so the page shows the game as soon as main has run.
   vt_js_start_loop: function () { VT.tick(performance.now()); },
-  // The page's asset manifest, settings text (1) and credits text (2), as new C strings the caller frees.
+  // The page's settings text (1) and credits text (2), as new C strings the caller frees.
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
-    var s = which === 0 ? VT.assetList() : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
-    // The browser's encoder: the runtime's own loops a character at a time, which costs the
-    // start-up milliseconds on the asset list.
+    var s = which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
+    // The browser's encoder: the runtime's own loops a character at a time.
     var bytes = new TextEncoder().encode(s);
     var p = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, p);  // (the heap is read after malloc, which may have grown it)
