@@ -135,21 +135,50 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (one atlas), decoded while the code downloads and compiles, so that
-  // the first frame is complete (a decoded atlas draws at once; its decode would cost the first
-  // frame, or a later one, the time the download hides here).
+  // The interface's pictures (BUILD.atlases) are fetched through the page's preload links and
+  // decoded once, off the page's thread (createImageBitmap); the game draws the bitmaps as they are
+  // (vtPage.pictures: url -> {bitmap, ready}). Where a browser cannot decode one so (no
+  // createImageBitmap, a bad file), `ready` gives null, a console line says so, and the game loads
+  // that atlas as any other picture (fetched again).
   function pictures() {
-    if (!BUILD.atlas) return Promise.resolve(null);
-    var img = new Image();
-    img.decoding = 'async';
-    img.src = BUILD.atlas;
-    return img.decode().then(function () { img.vtDecoded = true; return img; }, function () { return null; /* fetched again when drawn */ });
+    var out = {};
+    (BUILD.atlases || []).forEach(function (url) {
+      var a = out[url] = { bitmap: null, ready: null };
+      a.ready = fetchOk(url).then(function (r) { return r.blob(); }).then(function (blob) {
+        if (typeof createImageBitmap !== 'function') throw new Error('this browser has no createImageBitmap');
+        return createImageBitmap(blob);
+      }).then(function (bitmap) {
+        a.bitmap = bitmap;
+        return bitmap;
+      }, function (e) {
+        console.warn('[web] the interface pictures ' + url + ' were not decoded ahead (' + (e && e.message ? e.message : e) +
+                     '); they are loaded again when drawn');
+        return null;
+      });
+    });
+    return out;
+  }
+  // The game starts once its code, fonts and settings are in, and the pictures, but waits for
+  // the pictures at most PICTURES_GRACE_MS past the rest: a decode that finishes while the game
+  // starts only reaches the page's thread once the game's start-up (instantiating, main and the
+  // first frame: one task of some 30-40 ms) is over, so a first frame that waits a few ms for them
+  // is complete sooner than one drawn without them. Pictures later than that (a slow network)
+  // are drawn when they come.
+  var PICTURES_GRACE_MS = 40;
+  function withPictures(rest, decoded) {
+    var all = Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; }));
+    return rest.then(function (got) {
+      return Promise.race([all, new Promise(function (ok) { setTimeout(ok, PICTURES_GRACE_MS); })])
+        .then(function () { return got; });
+    });
   }
 
   status.textContent = 'Loading the game…';
   warmCanvas();
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
+  var decoded = pictures();
+  stamp('pictures', Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; })));
+  withPictures(Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))]), decoded)
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -162,7 +191,7 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          atlas: got[4],
+          pictures: decoded,
           faceBoxes: faceBoxes,
           settings: got[3],
           credits: BUILD.credits,

@@ -79,6 +79,11 @@ def subset_font(src, text, workdir, name):
     return read(out)
 
 
+# How many interface atlases: two to four, decoded side by side, gave no earlier first frame
+# (the decodes share the browser's threads with the code's compiling) and pack less tightly.
+ATLAS_COUNT = 1
+
+
 def png_size(path):
     with open(path, 'rb') as f:
         head = f.read(24)
@@ -87,30 +92,86 @@ def png_size(path):
     return int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
 
 
-def atlas(files, workdir, max_width=2048, pad=2):
-    """Packs pictures into one PNG (rows, tallest first, `pad` clear pixels apart so smoothing never
-    reaches a neighbour); returns its bytes and each file's [x, y, w, h] in it."""
+def pack(sizes, width):
+    """MaxRects packing of `sizes` {key: (w, h)} into a strip `width` wide, each placed where its
+    bottom edge is lowest (then leftmost), largest first. Returns ({key: (x, y)}, height), or None
+    when something is wider than the strip."""
+    free = [(0, 0, width, 1 << 30)]
+    placed, height = {}, 0
+    for key in sorted(sizes, key=lambda k: (-max(sizes[k]), -sizes[k][0] * sizes[k][1], k)):
+        w, h = sizes[key]
+        best = None
+        for fx, fy, fw, fh in free:
+            if w <= fw and h <= fh and (best is None or (fy + h, fx) < (best[1] + h, best[0])):
+                best = (fx, fy)
+        if best is None:
+            return None
+        x, y = best
+        placed[key] = best
+        height = max(height, y + h)
+        # Every free rectangle the new one overlaps is split into what is left of it on each side.
+        split = []
+        for fx, fy, fw, fh in free:
+            if x >= fx + fw or x + w <= fx or y >= fy + fh or y + h <= fy:
+                split.append((fx, fy, fw, fh))
+                continue
+            if x > fx:
+                split.append((fx, fy, x - fx, fh))
+            if x + w < fx + fw:
+                split.append((x + w, fy, fx + fw - x - w, fh))
+            if y > fy:
+                split.append((fx, fy, fw, y - fy))
+            if y + h < fy + fh:
+                split.append((fx, y + h, fw, fy + fh - y - h))
+        free = [r for i, r in enumerate(split) if not any(
+            j != i and o[0] <= r[0] and o[1] <= r[1] and o[0] + o[2] >= r[0] + r[2] and
+            o[1] + o[3] >= r[1] + r[3] and (o != r or j < i) for j, o in enumerate(split))]
+    return placed, height
+
+
+def tightest(sizes):
+    """The packing of `sizes` with the least area among the near-square ones (sides at most 1.3
+    apart, where any is), over the strip widths worth trying; returns ({key: (x, y)}, width,
+    height)."""
+    area = sum(w * h for w, h in sizes.values())
+    widest = max(w for w, _ in sizes.values())
+    best = None
+    for width in range(widest, int(area ** 0.5 * 2) + widest + 1, 2):
+        got = pack(sizes, width)
+        if got is None:
+            continue
+        placed, height = got
+        used = max(x + sizes[k][0] for k, (x, _) in placed.items())
+        key = (max(used, height) > 1.3 * min(used, height), used * height, abs(used - height))
+        if best is None or key < best[0]:
+            best = (key, placed, used, height)
+    return best[1], best[2], best[3]
+
+
+def atlases(files, workdir, count=1, pad=2):
+    """Packs the pictures into `count` PNGs of about the same area, each picture whole (its own
+    pixels as they are) and `pad` clear pixels from its neighbours and the atlas's edge, so
+    smoothing never reaches a neighbour. Returns [(bytes, {file: [x, y, w, h]})]."""
     sizes = {f: png_size(f) for f in files}
-    order = sorted(files, key=lambda f: (-sizes[f][1], f))
-    rects, x, y, row, width = {}, 0, 0, 0, 0
-    for f in order:
-        w, h = sizes[f]
-        if x > 0 and x + w > max_width:
-            x, y, row = 0, y + row + pad, 0
-        rects[f] = [x, y, w, h]
-        x += w + pad
-        row = max(row, h)
-        width = max(width, x - pad)
-    height = y + row
-    out = os.path.join(workdir, 'atlas.png')
-    cmd = ['convert', '-size', '%dx%d' % (width, height), 'xc:none']
-    for f in order:
-        cmd += [f, '-geometry', '+%d+%d' % (rects[f][0], rects[f][1]), '-composite']
-    cmd += ['-strip', '-define', 'png:compression-level=9', out]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.exit('build_page: ImageMagick failed making the atlas:\n' + r.stderr)
-    return read(out), rects
+    # Into groups of about the same area, largest first into the emptiest.
+    groups = [[] for _ in range(max(1, min(count, len(files))))]
+    for f in sorted(files, key=lambda f: (-sizes[f][0] * sizes[f][1], f)):
+        min(groups, key=lambda g: (sum(sizes[o][0] * sizes[o][1] for o in g), len(g))).append(f)
+    out = []
+    for n, group in enumerate(groups):
+        placed, width, height = tightest({f: (sizes[f][0] + pad, sizes[f][1] + pad) for f in group})
+        rects = {}
+        png = os.path.join(workdir, 'atlas-%d.png' % n)
+        cmd = ['convert', '-size', '%dx%d' % (width + pad, height + pad), 'xc:none']
+        for f in group:
+            rects[f] = [placed[f][0] + pad, placed[f][1] + pad, sizes[f][0], sizes[f][1]]
+            cmd += [f, '-geometry', '+%d+%d' % (rects[f][0], rects[f][1]), '-composite']
+        cmd += ['-strip', '-define', 'png:compression-level=9', png]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit('build_page: ImageMagick failed making an atlas:\n' + r.stderr)
+        out.append((read(png), rects))
+    return out
 
 
 def wav_length(path):
@@ -194,12 +255,14 @@ def main():
                 continue
             build['assets']['pictures'][path] = {'url': out.hashed(read(full), path, 'png')}
     if ui:
-        data, rects = atlas([f for _, f in ui], work)
-        url = out.hashed(data, 'UI-atlas', 'png')
-        shell.append(url)
-        build['atlas'] = url
-        for path, full in ui:
-            build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
+        build['atlases'] = []
+        for data, rects in atlases([f for _, f in ui], work, ATLAS_COUNT):
+            url = out.hashed(data, 'UI-atlas', 'png')
+            shell.append(url)
+            build['atlases'].append(url)
+            for path, full in ui:
+                if full in rects:
+                    build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
 
     # Sounds: Opus, with the WAV as fallback; the length is the WAV's.
     sounds_dir = os.path.join(assets, 'Sounds')
@@ -243,8 +306,9 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values()]
-    if 'atlas' in build:
-        preloads.append('<link rel="preload" href="%s" as="image">' % build['atlas'])
+    # The atlases are fetched (and decoded off the main thread) by the loader: a fetch preload,
+    # in the mode the loader's same-origin fetch() asks for, so that the two match.
+    preloads += ['<link rel="preload" href="%s" as="fetch" crossorigin>' % url for url in build.get('atlases', [])]
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)

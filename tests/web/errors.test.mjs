@@ -52,6 +52,29 @@ test('an atlas that cannot be decoded: the game starts and its pictures come lat
   await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
     window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
   assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
+  assert.ok(page.logs.some((l) => /were not decoded ahead/.test(l)), 'no console line says the atlas was not decoded');
+  await context.close();
+});
+
+// The game does not wait long for a slow atlas: it starts without its pictures and draws them
+// when the atlas comes.
+test('a slow atlas: the game starts and draws its pictures when it comes', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const DELAY = 2500;
+  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, async (route) => {
+    await new Promise((r) => setTimeout(r, DELAY));
+    return route.continue();
+  });
+  await h.open(page, env.server.url);
+  const early = await page.evaluate(() => window.vtTest.timings());
+  assert.equal(early.firstComplete, 0, 'a complete frame before the atlas came');
+  assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen while the atlas is on its way');
+  const t = await h.waitFor('the first complete frame', () => page.evaluate(() => {
+    const t = window.vtTest.timings();
+    return t.firstComplete > 0 && t;
+  }));
+  assert.ok(t.firstComplete - t.firstFrame > DELAY / 2, `the pictures came ${t.firstComplete - t.firstFrame} ms after the first frame`);
   await context.close();
 });
 

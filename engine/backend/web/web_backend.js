@@ -1,8 +1,9 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
-// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the interface
-// atlas's image, its `vtDecoded` set once decoded; or null), faceBoxes (see faceBox), settings,
-// credits, onQuit }. `manifest` maps resource paths to URLs:
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
+// interface atlases the page decodes: {url: {bitmap (an ImageBitmap once decoded, else null),
+// ready (a promise of it, null when it could not be decoded)}}), faceBoxes (see faceBox),
+// settings, credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
@@ -38,12 +39,14 @@ var VtWebBackend = {
     firstFrameAt: 0,
     firstCompleteAt: 0,
     incomplete: false,
+    missing: null,  // the picture sources the frame on screen lacked (a Set)
     costs: null,
     audio: null,
 
     // (Library objects are copied into the module as source text: Maps and Sets are made here.)
     init: function () {
       VT.tinted = new Map();
+      VT.missing = new Set();
       VT.sources = {};
       VT.audio = { ctx: null, master: null, unlocked: false, wanted: new Set(), buffers: {}, voices: new Map(), next: 1 };
       VT.page = Module['vtPage'] || {};
@@ -199,6 +202,7 @@ var VtWebBackend = {
       ctx.imageSmoothingQuality = 'high';
       VT.clipDepth = 0;
       VT.incomplete = false;
+      VT.missing.clear();
     },
     // A picture by resource path: its source image (shared by every picture of an atlas) and
     // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
@@ -215,34 +219,58 @@ var VtWebBackend = {
     source: function (url, path) {
       var s = VT.sources[url];
       if (s) return s;
-      // The page's atlas may still be decoding: its pictures are drawn once it is ready (or, if it
-      // cannot be decoded, once it is fetched again here).
-      var atlas = VT.page.atlas;
-      if (atlas && new URL(atlas.src, location.href).href === new URL(url, location.href).href) {
-        if (atlas.vtDecoded && atlas.complete && atlas.naturalWidth > 0)
-          return (VT.sources[url] = { img: atlas, ready: true });
-        s = VT.sources[url] = { img: atlas, ready: false };
-        atlas.decode().then(function () {
-          s.ready = true;
-          VT.dirty = true;
-          VT.wake();
-        }, function () { VT.load(s, url, path); });
-        return s;
-      }
       s = VT.sources[url] = { img: null, ready: false };
-      VT.load(s, url, path);
+      // An atlas the page decodes ahead is drawn from its bitmap, at once when it is decoded, else
+      // once it is; one that could not be decoded ahead is loaded here as any other picture.
+      var ahead = VT.page.pictures && VT.page.pictures[url];
+      if (ahead && ahead.bitmap) {
+        s.img = ahead.bitmap;
+        s.ready = true;
+      } else if (ahead && ahead.ready) {
+        ahead.ready.then(function (bitmap) {
+          if (!bitmap) return VT.load(s, url, path);
+          s.img = bitmap;
+          VT.arrived(s);
+        });
+      } else {
+        VT.load(s, url, path);
+      }
       return s;
     },
     load: function (s, url, path) {
-      s.img = new Image();
-      s.img.decoding = 'async';
-      s.img.onload = function () {
-        s.ready = true;
-        VT.dirty = true;
-        VT.wake();
+      var img = new Image();
+      img.decoding = 'async';
+      img.onload = function () {
+        s.img = img;
+        VT.arrived(s);
       };
-      s.img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
-      s.img.src = url;
+      img.onerror = function () {
+        s.failed = true;
+        VT.missing.delete(s);
+        err('[web] cannot load the picture ' + url + ' (' + path + ')');
+      };
+      img.src = url;
+    },
+    // A picture source is ready to draw. When the frame on screen lacked a picture and every
+    // source it lacked is now ready, the frame is drawn again at once rather than at the next
+    // animation frame: until then the screen shows it without those pictures.
+    arrived: function (s) {
+      s.ready = true;
+      VT.dirty = true;
+      var waited = VT.missing.delete(s) && VT.missing.size === 0;
+      if (waited && !VT.drawing && !VT.stopped && !document.hidden) {
+        if (VT.raf) {
+          cancelAnimationFrame(VT.raf);
+          VT.raf = 0;
+        }
+        if (VT.sleepTimer) {
+          clearTimeout(VT.sleepTimer);
+          VT.sleepTimer = 0;
+        }
+        VT.tick(performance.now());
+      } else {
+        VT.wake();
+      }
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
     tint: function (path, img, sx, sy, sw, sh, r, g, b) {
@@ -476,10 +504,14 @@ var VtWebBackend = {
     VT.startDrawing();
     var path = UTF8ToString(pathPtr);
     var p = VT.picture(path), src = p.source;
-    if (!src.ready) VT.incomplete = true;
-    if (!src.ready || w <= 0 || h <= 0) return;
+    if (!src.ready) {
+      VT.incomplete = true;
+      if (src.img !== undefined && !src.failed) VT.missing.add(src);  // (an unknown one never arrives)
+      return;
+    }
+    if (w <= 0 || h <= 0) return;
     var img = src.img, rc = p.rect;
-    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth, ih = rc ? rc[3] : img.naturalHeight;
+    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth || img.width, ih = rc ? rc[3] : img.naturalHeight || img.height;
     if (iw <= 0 || ih <= 0) return;
     if (preserve) {
       var s = Math.min(w / iw, h / ih);
