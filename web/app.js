@@ -88,9 +88,10 @@
     }));
   }
   // What the browser makes lazily on first use is made while the code still downloads, so the
-  // game's first frame finds it ready: the canvas's 2D context and its backing store (made by the
-  // first fill, at the size the backend gives it), and each face's box, which the backend takes
-  // instead of measuring it (engine/backend/web/web_backend.js measureFace: the same measurement).
+  // game's start finds it ready: the canvas's 2D context and its backing store (made by the first
+  // fill, at the size the backend gives it), the page's storage, and each face's box, which the
+  // backend takes instead of measuring it (engine/backend/web/web_backend.js measureFace: the
+  // same measurement).
   var faceBoxes = {}, measurer = null;
   function warmCanvas() {
     var c = document.getElementById('game'), r = c.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
@@ -100,6 +101,13 @@
     if (!ctx) return;  // the backend says so when it starts
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, c.width, c.height);
+  }
+  // The first use of localStorage loads the page's stored items from the browser, a wait on the
+  // page's thread; a storage the browser refuses is the game's to report.
+  function warmStorage() {
+    try {
+      void window.localStorage.length;
+    } catch (e) { /* reported by the game's first read */ }
   }
   function warmFace(family) {
     if (!measurer) measurer = document.createElement('canvas').getContext('2d');
@@ -175,6 +183,7 @@
 
   status.textContent = 'Loading the game…';
   warmCanvas();
+  warmStorage();
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
   var decoded = pictures();
   stamp('pictures', Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; })));
