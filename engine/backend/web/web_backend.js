@@ -481,8 +481,14 @@ var VtWebBackend = {
     VT.drawing = false;
     VT.frames++;
     var now = performance.now();
-    if (!VT.firstFrameAt) VT.firstFrameAt = now;
-    if (!VT.firstCompleteAt && !VT.incomplete) VT.firstCompleteAt = now;
+    if (!VT.firstFrameAt) {
+      VT.firstFrameAt = now;
+      performance.mark('vt-first-frame');
+    }
+    if (!VT.firstCompleteAt && !VT.incomplete) {
+      VT.firstCompleteAt = now;
+      performance.mark('vt-first-complete');
+    }
   },
   vt_js_rect: function (x, y, w, h, radius, r, g, b, a) {
     VT.startDrawing();
