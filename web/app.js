@@ -14,8 +14,10 @@
   var retry = document.getElementById('retry');
   var started = false;
   var module = null;
+  var said = false;  // a message is on the cover: it stays up
 
   function show(text, canRetry) {
+    said = true;
     cover.hidden = false;
     bar.hidden = true;
     status.hidden = true;
@@ -41,6 +43,7 @@
 
   var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
   Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
+  (BUILD.atlases || []).forEach(function (a) { total += a.size; });
   // The bar follows the downloads at most once per animation frame: a style change per network
   // chunk would cost the page's one thread time the start-up needs.
   var done = 0, shown = -1, drawPending = false;
@@ -60,6 +63,7 @@
     }
   }
 
+  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
   function fetchOk(url) {
     return fetch(url).then(function (r) {
       if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
@@ -112,20 +116,53 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (one atlas), decoded while the code downloads and compiles, so that
-  // the first frame is complete (a decoded atlas draws at once; its decode would cost the first
-  // frame, or a later one, the time the download hides here).
+  // The interface's pictures (the atlases): each one's bytes (the preload's answer) decoded by
+  // createImageBitmap, off the page's thread and only once (an <img> is decoded again by the
+  // canvas's first draw of it). The backend draws their pictures as soon as they are ready. An
+  // atlas the browser cannot decode this way is handed over as null, and the backend loads it as
+  // an <img>, as any other picture.
   function pictures() {
-    if (!BUILD.atlas) return Promise.resolve(null);
-    var img = new Image();
-    img.decoding = 'async';
-    img.src = BUILD.atlas;
-    return img.decode().then(function () { img.vtDecoded = true; return img; }, function () { return null; /* fetched again when drawn */ });
+    var out = {};
+    (BUILD.atlases || []).forEach(function (a) {
+      var entry = out[a.url] = { bitmap: null, ready: null, arrived: false };
+      var decoded = typeof createImageBitmap !== 'function'
+        ? Promise.reject(new Error('this browser has no createImageBitmap'))
+        : fetchOk(a.url).then(function (r) { return r.blob(); }).then(function (b) {
+          entry.arrived = true;
+          return createImageBitmap(b);
+        });
+      entry.ready = decoded.then(function (bitmap) {
+        progress(a.size);
+        entry.bitmap = bitmap;
+        return bitmap;
+      }, function (e) {
+        progress(a.size);
+        console.warn('[web] the interface pictures ' + a.url + ' could not be decoded ahead (' + (e && e.message ? e.message : e) + '); loading them as an image');
+        return null;
+      });
+    });
+    return out;
+  }
+  var atlases = pictures();
+  var picturesReady = stamp('pictures', Promise.all(Object.keys(atlases).map(function (u) { return atlases[u].ready; })));
+  // The game starts once its code and fonts are in, without the pictures when they are still
+  // downloading (main runs meanwhile, and their frame comes when they are decoded). Once their
+  // bytes are in, their decode (a few milliseconds, on the browser's worker threads) is waited
+  // for: main's first frame then has them, where otherwise it would go without them, and their
+  // result could only be taken after main, for one more frame.
+  function picturesUnderWay() {
+    var all = Object.keys(atlases);
+    var arrived = all.every(function (u) {
+      return atlases[u].arrived || performance.getEntriesByName(new URL(u, location.href).href).length > 0;
+    });
+    return arrived ? picturesReady : null;
   }
 
   status.textContent = 'Loading the game…';
-  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json')), stamp('pictures', pictures())])
+  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))])
+    .then(function (got) {
+      return Promise.resolve(picturesUnderWay()).then(function () { return got; });
+    })
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -138,7 +175,7 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          atlas: got[4],
+          pictures: atlases,
           settings: got[3],
           credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },
@@ -152,6 +189,12 @@
       performance.mark('vt-started');
       module = m;
       started = true;
+      // The cover stays until the interface's pictures are in, so the first screen shown is
+      // complete (their frame comes as they are decoded).
+      return picturesReady;
+    })
+    .then(function () {
+      if (said) return;
       cover.hidden = true;
       document.getElementById('game').focus();
       registerWorker();

@@ -2,12 +2,14 @@
 """Builds the page folder from the wasm build and the generated assets.
 
   build_page.py --js tazuline.js --wasm tazuline.wasm --assets DIR --src web/ --game game/ --out www/
+                [--atlases N]
 
 Everything the page loads by URL gets a content-hashed name under a/ (the service worker and the
 server may cache those for ever); index.html, sw.js, manifest.webmanifest and settings.json keep
 fixed names. Fonts are subset to the characters the game's texts use and written as WOFF2; sounds
 are encoded to Opus (in Ogg) with the WAV kept as the fallback for browsers that cannot decode
-Opus; the interface pictures become one atlas; compressible files get a brotli copy (name.br).
+Opus; the interface pictures are packed into atlases (web/atlas.py, --atlases N); compressible
+files get a brotli copy (name.br).
 """
 import argparse
 import brotli  # Debian's python3-brotli
@@ -19,6 +21,9 @@ import shutil
 import subprocess
 import sys
 import wave
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source folder
+import atlas  # web/atlas.py
 
 
 def digest(data):
@@ -79,40 +84,6 @@ def subset_font(src, text, workdir, name):
     return read(out)
 
 
-def png_size(path):
-    with open(path, 'rb') as f:
-        head = f.read(24)
-    if head[:8] != b'\x89PNG\r\n\x1a\n':
-        sys.exit('build_page: %s is not a PNG' % path)
-    return int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
-
-
-def atlas(files, workdir, max_width=2048, pad=2):
-    """Packs pictures into one PNG (rows, tallest first, `pad` clear pixels apart so smoothing never
-    reaches a neighbour); returns its bytes and each file's [x, y, w, h] in it."""
-    sizes = {f: png_size(f) for f in files}
-    order = sorted(files, key=lambda f: (-sizes[f][1], f))
-    rects, x, y, row, width = {}, 0, 0, 0, 0
-    for f in order:
-        w, h = sizes[f]
-        if x > 0 and x + w > max_width:
-            x, y, row = 0, y + row + pad, 0
-        rects[f] = [x, y, w, h]
-        x += w + pad
-        row = max(row, h)
-        width = max(width, x - pad)
-    height = y + row
-    out = os.path.join(workdir, 'atlas.png')
-    cmd = ['convert', '-size', '%dx%d' % (width, height), 'xc:none']
-    for f in order:
-        cmd += [f, '-geometry', '+%d+%d' % (rects[f][0], rects[f][1]), '-composite']
-    cmd += ['-strip', '-define', 'png:compression-level=9', out]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.exit('build_page: ImageMagick failed making the atlas:\n' + r.stderr)
-    return read(out), rects
-
-
 def wav_length(path):
     with wave.open(path, 'rb') as w:
         return w.getnframes() / float(w.getframerate())
@@ -143,6 +114,8 @@ def main():
     ap = argparse.ArgumentParser()
     for a in ('js', 'wasm', 'assets', 'src', 'game', 'out', 'work'):
         ap.add_argument('--' + a, required=a != 'work')
+    # Two atlases decode side by side on the browser's worker threads: measured sooner than one.
+    ap.add_argument('--atlases', type=int, default=2)
     args = ap.parse_args()
     work = args.work or args.out + '.work'
     os.makedirs(work, exist_ok=True)
@@ -180,8 +153,8 @@ def main():
         build['assets']['fonts']['Fonts/' + folder] = {'families': families}
 
     # Pictures: every PNG under the asset folder but the contact sheet, by resource path. The
-    # interface's (the home screen's) are one atlas, one download for the first frame; each quiz
-    # picture is a file of its own, fetched when its round shows it.
+    # interface's (the home screen's) are packed into a few atlases, downloaded and decoded while
+    # the code arrives; each quiz picture is a file of its own, fetched when its round shows it.
     ui = []
     for base, _, names in sorted(os.walk(assets)):
         for name in sorted(names):
@@ -194,12 +167,14 @@ def main():
                 continue
             build['assets']['pictures'][path] = {'url': out.hashed(read(full), path, 'png')}
     if ui:
-        data, rects = atlas([f for _, f in ui], work)
-        url = out.hashed(data, 'UI-atlas', 'png')
-        shell.append(url)
-        build['atlas'] = url
-        for path, full in ui:
-            build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
+        build['atlases'] = []
+        for n, (data, rects) in enumerate(atlas.build([f for _, f in ui], work, count=args.atlases)):
+            url = out.hashed(data, 'UI-atlas-%d' % n, 'png')
+            shell.append(url)
+            build['atlases'].append({'url': url, 'size': len(data)})
+            for path, full in ui:
+                if full in rects:
+                    build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
 
     # Sounds: Opus, with the WAV as fallback; the length is the WAV's.
     sounds_dir = os.path.join(assets, 'Sounds')
@@ -243,8 +218,9 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values()]
-    if 'atlas' in build:
-        preloads.append('<link rel="preload" href="%s" as="image">' % build['atlas'])
+    # The atlases' bytes are fetched by the loader (and decoded off the page's thread), so their
+    # preloads are fetches too, with the mode fetch() uses.
+    preloads += ['<link rel="preload" href="%s" as="fetch" crossorigin>' % a['url'] for a in build.get('atlases', [])]
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)

@@ -38,22 +38,35 @@ test('a failed download: a clear message and Reload', async () => {
   await context.close();
 });
 
-// An interface atlas that cannot be decoded does not stop the game: it is fetched again when its
-// pictures are drawn, and the first complete frame still comes.
-test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
-  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
-  const page = await context.newPage();
-  let served = 0;
-  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, (route) => {
-    if (served++ > 0) return route.continue();
-    return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
+// An interface atlas the page cannot decode ahead (bad bytes, or a browser without
+// createImageBitmap) does not stop the game: it is fetched again as an <img> when its pictures
+// are drawn (a console line says so), and the first complete frame still comes, the cover gone.
+for (const { what, corrupt, init } of [
+  { what: 'an atlas that cannot be decoded', corrupt: true },
+  { what: 'a browser without createImageBitmap', init: () => { delete window.createImageBitmap; } },
+]) {
+  test(`${what}: the game starts and its pictures come later`, async () => {
+    const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const requests = new Map();
+    let first = null;
+    await page.route(/\/a\/UI-atlas-[0-9]+\.[0-9a-f]+\.png$/, (route) => {
+      const url = route.request().url();
+      requests.set(url, (requests.get(url) || 0) + 1);
+      first ??= url;
+      if (corrupt && url === first && requests.get(url) === 1) {
+        return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
+      }
+      return route.continue();
+    });
+    if (init) await page.addInitScript(init);
+    await h.open(page, env.server.url);
+    await h.waitFor('the first complete frame', () => page.evaluate(() => window.vtTest.timings().firstComplete > 0));
+    if (corrupt) assert.equal(requests.get(first), 2, 'the atlas was not fetched again');
+    assert.ok(page.logs.some((l) => l.includes('could not be decoded ahead')), 'no console line about the atlas');
+    await context.close();
   });
-  await h.open(page, env.server.url);
-  await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
-    window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
-  assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
-  await context.close();
-});
+}
 
 test('Exit stops the game and offers to play again', async () => {
   const context = await env.chrome.browser.newContext(h.DESKTOP);

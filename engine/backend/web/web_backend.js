@@ -1,8 +1,10 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
-// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, atlas (the interface
-// atlas's image, its `vtDecoded` set once decoded; or null), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
-// pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
+// The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
+// interface atlases the page decodes: {url: {bitmap (an ImageBitmap once decoded, else null),
+// ready (a promise of the bitmap, or of null when it could not be decoded)}}), settings, credits,
+// onQuit }. `manifest` maps resource paths to URLs:
+// pictures {path: {url, rect?}} (rect: the part of an atlas, see vt_js_image), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
 //
@@ -214,34 +216,41 @@ var VtWebBackend = {
     source: function (url, path) {
       var s = VT.sources[url];
       if (s) return s;
-      // The page's atlas may still be decoding: its pictures are drawn once it is ready (or, if it
-      // cannot be decoded, once it is fetched again here).
-      var atlas = VT.page.atlas;
-      if (atlas && new URL(atlas.src, location.href).href === new URL(url, location.href).href) {
-        if (atlas.vtDecoded && atlas.complete && atlas.naturalWidth > 0)
-          return (VT.sources[url] = { img: atlas, ready: true });
-        s = VT.sources[url] = { img: atlas, ready: false };
-        atlas.decode().then(function () {
-          s.ready = true;
+      s = VT.sources[url] = { img: null, ready: false, w: 0, h: 0 };
+      // The page's atlases are decoded by the page while the game starts: drawn at once when
+      // ready, else once decoded; one the page could not decode is loaded here as an <img>.
+      var ahead = VT.page.pictures && VT.page.pictures[url];
+      if (ahead && ahead.bitmap) {
+        VT.setImage(s, ahead.bitmap);
+      } else if (ahead) {
+        ahead.ready.then(function (bitmap) {
+          if (!bitmap) return VT.load(s, url, path);
+          VT.setImage(s, bitmap);
           VT.dirty = true;
           VT.wake();
-        }, function () { VT.load(s, url, path); });
-        return s;
+        });
+      } else {
+        VT.load(s, url, path);
       }
-      s = VT.sources[url] = { img: null, ready: false };
-      VT.load(s, url, path);
       return s;
     },
+    // A source's image (an ImageBitmap, or a loaded <img>) and its size in pixels.
+    setImage: function (s, img) {
+      s.img = img;
+      s.w = img.naturalWidth || img.width;
+      s.h = img.naturalHeight || img.height;
+      s.ready = true;
+    },
     load: function (s, url, path) {
-      s.img = new Image();
-      s.img.decoding = 'async';
-      s.img.onload = function () {
-        s.ready = true;
+      var img = new Image();
+      img.decoding = 'async';
+      img.onload = function () {
+        VT.setImage(s, img);
         VT.dirty = true;
         VT.wake();
       };
-      s.img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
-      s.img.src = url;
+      img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
+      img.src = url;
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
     tint: function (path, img, sx, sy, sw, sh, r, g, b) {
@@ -450,9 +459,12 @@ var VtWebBackend = {
     var p = VT.picture(path), src = p.source;
     if (!src.ready) VT.incomplete = true;
     if (!src.ready || w <= 0 || h <= 0) return;
+    // rc: [x, y, w, h] of the picture in its atlas; a trimmed picture's part adds where it sits
+    // in the picture and the picture's own size, [x, y, w, h, left, top, width, height].
     var img = src.img, rc = p.rect;
-    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth, ih = rc ? rc[3] : img.naturalHeight;
-    if (iw <= 0 || ih <= 0) return;
+    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, sw = rc ? rc[2] : src.w, sh = rc ? rc[3] : src.h;
+    var iw = rc && rc.length > 4 ? rc[6] : sw, ih = rc && rc.length > 4 ? rc[7] : sh;
+    if (iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0) return;
     if (preserve) {
       var s = Math.min(w / iw, h / ih);
       x += (w - iw * s) / 2;
@@ -460,10 +472,17 @@ var VtWebBackend = {
       w = iw * s;
       h = ih * s;
     }
+    if (sw !== iw || sh !== ih) {
+      var kx = w / iw, ky = h / ih;
+      x += rc[4] * kx;
+      y += rc[5] * ky;
+      w = sw * kx;
+      h = sh * ky;
+    }
     var ctx = VT.ctx;
     ctx.globalAlpha = Math.min(1, Math.max(0, a));
-    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, iw, ih, x, y, w, h);
-    else ctx.drawImage(VT.tint(path, img, sx, sy, iw, ih, r, g, b), x, y, w, h);
+    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, sw, sh, x, y, w, h);
+    else ctx.drawImage(VT.tint(path, img, sx, sy, sw, sh, r, g, b), x, y, w, h);
     ctx.globalAlpha = 1;
   },
   vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, linePitch, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
