@@ -9,6 +9,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   bool toStderr = true;
+  Log::LineWriter stderrWriter = nullptr;
   FILE* file = nullptr;
   std::vector<LogLine> lines;
 };
@@ -22,8 +23,14 @@ void Write(LogLevel level, std::string_view text) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   const char* tag = level == LogLevel::Error ? "error" : "info";
-  if (s.toStderr)
+  if (s.toStderr && s.stderrWriter) {
+    std::string line;
+    line.reserve(text.size() + 8);
+    line.append("[").append(tag).append("] ").append(text);
+    s.stderrWriter(level, line);
+  } else if (s.toStderr) {
     std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
+  }
   if (s.file) {
     std::fprintf(s.file, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
     std::fflush(s.file);
@@ -42,6 +49,11 @@ void Error(std::string_view text) { Write(LogLevel::Error, text); }
 void SetStderr(bool on) {
   std::lock_guard lock(State().mutex);
   State().toStderr = on;
+}
+
+void SetStderrWriter(LineWriter writer) {
+  std::lock_guard lock(State().mutex);
+  State().stderrWriter = writer;
 }
 
 bool SetFile(const std::string& path) {

@@ -21,6 +21,12 @@ void Error(std::string_view text);
 
 // Sinks. Stderr is on by default; the file sink appends to `path` (empty path closes it).
 void SetStderr(bool on);
+// Where the stderr sink's lines go: the C stream by default, or `writer`, which gets each whole
+// line ("[info] text", no line feed) in one call. For a backend whose stderr is costly per
+// character (the browser runtime's goes to the page's console a character at a time).
+// nullptr: the C stream again.
+using LineWriter = void (*)(LogLevel level, const std::string& line);
+void SetStderrWriter(LineWriter writer);
 bool SetFile(const std::string& path);
 // Every line is also kept in memory until cleared; tests read it.
 std::vector<LogLine> Lines();

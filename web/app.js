@@ -87,8 +87,31 @@
       return face.load().then(function (loaded) {
         document.fonts.add(loaded);
         progress(f.size);
+        warmFace(family);
       });
     }));
+  }
+  // What the browser makes lazily on first use is made while the code still downloads, so the
+  // game's first frame finds it ready: the canvas's 2D context and its backing store (made by the
+  // first fill, at the size the backend gives it), and each face's box, which the backend takes
+  // instead of measuring it (engine/backend/web/web_backend.js measureFace: the same measurement).
+  var faceBoxes = {}, measurer = null;
+  function warmCanvas() {
+    var c = document.getElementById('game'), r = c.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+    c.width = Math.max(1, Math.round(r.width * dpr));
+    c.height = Math.max(1, Math.round(r.height * dpr));
+    var ctx = c.getContext('2d', { alpha: false });
+    if (!ctx) return;  // the backend says so when it starts
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, c.width, c.height);
+  }
+  function warmFace(family) {
+    if (!measurer) measurer = document.createElement('canvas').getContext('2d');
+    ['', 'bold '].forEach(function (weight) {
+      measurer.font = weight + '100px "' + family + '"';
+      var t = measurer.measureText('Hg');
+      faceBoxes[weight + family] = [t.fontBoundingBoxAscent || 80, t.fontBoundingBoxDescent || 20];
+    });
   }
   // settings.json beside the page is optional: missing (or unreadable) gives the defaults. A page
   // served by the game's database server without one gets the database's answer for that path,
@@ -159,6 +182,7 @@
   }
 
   status.textContent = 'Loading the game…';
+  warmCanvas();
   Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))])
     .then(function (got) {
       return Promise.resolve(picturesUnderWay()).then(function () { return got; });
@@ -176,6 +200,7 @@
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
           pictures: atlases,
+          faceBoxes: faceBoxes,
           settings: got[3],
           credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },

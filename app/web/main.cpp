@@ -1,8 +1,10 @@
 // The game in the browser: the page (web/app.js) fetches the wasm and the fonts, then starts this
 // module; main sets the World up and hands the frames to the page's loop, which calls vt_frame.
-// main returns at once and the module stays alive (the browser build has no exit).
+// main returns at once and the module stays alive: the runtime calls it without exit()
+// (app/web/start.js), since the browser build has nothing to exit.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@ struct Game {
 #endif
   std::unique_ptr<eng::World> world;
   std::string tree;
+  uint64_t frames = 0;  // vt_frame calls
 };
 
 Game* g_game = nullptr;
@@ -45,10 +48,18 @@ EMSCRIPTEN_KEEPALIVE int vt_frame(double nowMs, int afterSleep) {
   if (!g_game || !g_game->world) return 1;
   Game& g = *g_game;
   g.backend->BeginFrame(nowMs, afterSleep != 0);
+  // The first frame is drawn before the clients' callbacks run (the sign-in's answer, the
+  // database's first steps): they run right after it, in their order, and what they hand the
+  // World runs at the start of the next frame, as it would have in this one.
+  const bool first = g.frames++ == 0;
 #ifdef VT_HAVE_WEB_SERVICES
-  g.services->BeforeFrame();
+  if (!first) g.services->BeforeFrame();
 #endif
-  if (!g.world->Frame()) {
+  const bool running = g.world->Frame();
+#ifdef VT_HAVE_WEB_SERVICES
+  if (first) g.services->BeforeFrame();
+#endif
+  if (!running) {
     // Exit pressed: the page cannot close itself; the clients stop (what is pending is kept),
     // and the page stops drawing and offers to play again.
 #ifdef VT_HAVE_WEB_SERVICES
@@ -79,8 +90,7 @@ int main() {
   g_game = new Game();  // lives as long as the page
   Game& g = *g_game;
   eng::WebPage::Init();
-  g.backend = std::make_unique<eng::WebBackend>(
-      eng::WebAssetManifest::Parse(eng::WebPage::Text(eng::WebPage::Which::Manifest)));
+  g.backend = std::make_unique<eng::WebBackend>(eng::PageAssets());
   g.prefs = eng::OpenLocalStoragePrefs();
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);

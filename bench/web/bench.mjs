@@ -9,10 +9,13 @@
 //   counted; its cache fill would find every file in the HTTP cache (all were just fetched, and
 //   hashed files are immutable), so it adds nothing.
 // Both pages are served by tazuline-db --www, the game's own server.
-// - navigation to the first frame and to the first complete frame (every picture in it drawn)
+// - navigation to the first frame and to the first complete frame (every picture in it drawn),
+//   beside the bare page, the bare page that first waits for the game's wasm (fetched and
+//   compiled: the least any page running the game's code waits), and a later visit of the game
+//   in the same browser (its files from the HTTP cache)
 // - a frame's cost (the World frame and its drawing) while the settings panel opens
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import * as h from '../../tests/web/harness.mjs';
 
 const RUNS = Math.max(1, Number(process.argv[2]) || 7);
@@ -36,6 +39,16 @@ requestAnimationFrame(function frame() {
   if (bare.costs.length < 60) requestAnimationFrame(frame);
 });
 </script></body></html>`;
+
+// The bare page once more, but its rectangle waits for the game's code: the wasm fetched from the
+// same server (preloaded, as the game's page does) and compiled, and the rectangle drawn at once
+// (as the game draws its first frame as soon as it is set up). What a page that runs any of the
+// game's code must wait for before it can draw, whatever the code then does.
+const CODE = (wasm) => BARE
+  .replace('</style>', `</style>\n<link rel="preload" href="${wasm}" as="fetch" type="application/wasm" crossorigin>`)
+  .replace('requestAnimationFrame(function frame() {', `WebAssembly.compileStreaming(fetch('${wasm}')).then(function () {
+(function frame() {`)
+  .replace(/\}\);\n<\/script>/, '})();\n});\n</script>');
 
 function kindOf(path) {
   if (/\/a\/tazuline\.[0-9a-f]+\.wasm$/.test(path)) return 'wasm';
@@ -69,10 +82,17 @@ const pct = (xs, q) => {
 
 const bareDir = mkdtempSync(join(process.env.VT_WEB_TMP || '/tmp', 'vt-bare-'));
 writeFileSync(join(bareDir, 'index.html'), BARE);
+// The code page beside it, with copies of the game's wasm (and its brotli form) at the same path.
+const wasm = /<link rel="preload" href="([^"]+\.wasm)"/.exec(readFileSync(join(h.WWW, 'index.html'), 'utf8'))[1];
+const codeDir = join(bareDir, 'code');
+mkdirSync(join(codeDir, dirname(wasm)), { recursive: true });
+writeFileSync(join(codeDir, 'index.html'), CODE(wasm));
+for (const f of [wasm, wasm + '.br']) if (existsSync(join(h.WWW, f))) copyFileSync(join(h.WWW, f), join(codeDir, f));
 const server = await h.serve(h.WWW);
 const bareServer = await h.serve(bareDir);
+const codeUrl = bareServer.url + 'code/';
 const chrome = await h.launch();
-const results = { bareFirst: [], gameFirst: [], gameComplete: [], gameCosts: [], bareCosts: [], bytes: null };
+const results = { codeFirst: [], bareFirst: [], gameFirst: [], gameComplete: [], gameAgain: [], gameCosts: [], bareCosts: [], bytes: null };
 try {
   for (let run = 0; run < RUNS; ++run) {
     // The bare page.
@@ -82,6 +102,13 @@ try {
     const bare = await h.waitFor('the bare page', () => page.evaluate(() => window.bare.costs.length >= 60 && window.bare));
     results.bareFirst.push(bare.first);
     results.bareCosts.push(...bare.costs);
+    await context.close();
+
+    // The bare page that waits for the game's code.
+    context = await chrome.browser.newContext(h.PHONE);
+    page = await context.newPage();
+    await page.goto(codeUrl);
+    results.codeFirst.push((await h.waitFor('the code page', () => page.evaluate(() => window.bare.first > 0 && window.bare))).first);
     await context.close();
 
     // The game.
@@ -116,6 +143,14 @@ try {
       }
       results.requests = served.length;
     }
+
+    // A later visit: the same page opened again in the same browser, its hashed files from the
+    // HTTP cache (immutable) and the page itself revalidated.
+    await page.goto(server.url);
+    results.gameAgain.push((await h.waitFor('the later visit\'s first complete frame', () => page.evaluate(() => {
+      const t = window.vtTest && window.vtTest.timings();
+      return t && t.firstComplete > 0 && t;
+    }))).firstComplete);
     await context.close();
   }
 } finally {
@@ -133,9 +168,14 @@ for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'first picture'
 console.log(`  ${'total'.padEnd(14)}${kb(total)}   (bar: ${(MAX_BYTES / 1e6).toFixed(1)} MB = ${kb(MAX_BYTES).trim()})`);
 const bareFirst = median(results.bareFirst), complete = median(results.gameComplete);
 console.log(`navigation to first frame, median of ${RUNS} (headless chromium, 360x640 @2x):`);
-console.log(`  bare page (one rectangle)   ${bareFirst.toFixed(1).padStart(7)} ms`);
-console.log(`  game, first frame           ${median(results.gameFirst).toFixed(1).padStart(7)} ms`);
-console.log(`  game, first complete frame  ${complete.toFixed(1).padStart(7)} ms   (${(complete / bareFirst).toFixed(2)}x the bare page; bar ${MAX_RATIO}x)`);
+const row = (what, ms, note = '') => console.log(`  ${what.padEnd(46)}${ms.toFixed(1).padStart(7)} ms${note}`);
+const times = (ms) => `   (${(ms / bareFirst).toFixed(2)}x the bare page)`;
+row('bare page (one rectangle)', bareFirst);
+const codeFirst = median(results.codeFirst);
+row('bare page once the game\'s wasm is compiled', codeFirst, times(codeFirst));
+row('game, first frame', median(results.gameFirst));
+row('game, first complete frame', complete, `${times(complete)}; bar ${MAX_RATIO}x`);
+row('game, a later visit (HTTP cache)', median(results.gameAgain), times(median(results.gameAgain)));
 console.log(`frame cost while the settings panel opens (${results.gameCosts.length} frames):`);
 console.log(`  game  p50 ${median(results.gameCosts).toFixed(3)} ms  p95 ${pct(results.gameCosts, 0.95).toFixed(3)} ms  max ${Math.max(...results.gameCosts).toFixed(3)} ms`);
 console.log(`  bare  p50 ${median(results.bareCosts).toFixed(3)} ms  p95 ${pct(results.bareCosts, 0.95).toFixed(3)} ms  (one moving rectangle)`);

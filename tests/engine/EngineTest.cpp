@@ -1,6 +1,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Animator.h"
@@ -395,4 +396,29 @@ TEST(LogQuote, OutsideTextCannotBreakOrForgeALogLine) {
       {"\xe3\x81\x82\x7f", "\"\\xe3\\x81\\x82\\x7f\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Log::Quote(c.in), c.out) << c.out;
+}
+
+namespace {
+std::vector<std::pair<LogLevel, std::string>> g_written;
+void Collect(LogLevel level, const std::string& line) { g_written.emplace_back(level, line); }
+}  // namespace
+
+TEST(LogWriter, GetsEveryStderrLineWholeWithItsLevelWhileStderrIsOn) {
+  g_written.clear();
+  Log::SetStderrWriter(&Collect);
+  Log::Info("[web] one line: with \"quotes\"");
+  Log::Error("[prefs] two");
+  Log::Info("");
+  Log::SetStderr(false);
+  Log::Info("[tests] kept in memory only");
+  Log::SetStderr(true);
+  Log::SetStderrWriter(nullptr);
+  Log::Info("[tests] back to the stream");
+  const std::vector<std::pair<LogLevel, std::string>> want = {
+      {LogLevel::Info, "[info] [web] one line: with \"quotes\""},
+      {LogLevel::Error, "[error] [prefs] two"},
+      {LogLevel::Info, "[info] "},
+  };
+  EXPECT_EQ(g_written, want);
+  EXPECT_TRUE(Log::Contains("[tests] kept in memory only"));
 }

@@ -25,6 +25,10 @@ void vt_js_pop_clip();
 double vt_js_measure(const char* text, const char* font, float size, int bold);
 int vt_js_poll_event(double* out, char* text, int textCap);
 void vt_js_init();
+int vt_js_has_asset(int kind, const char* path);
+double vt_js_clip_length(const char* path);
+int vt_js_asset_count();
+void vt_js_log(const char* line);
 void vt_js_start_loop();
 char* vt_js_page_text(int which);
 int vt_js_open_url(const char* url);
@@ -44,40 +48,25 @@ namespace eng {
 
 // --- Manifest and keys ---------------------------------------------------------------------------
 
-WebAssetManifest WebAssetManifest::Parse(std::string_view text) {
-  WebAssetManifest m;
-  size_t lineNo = 0;
-  while (!text.empty()) {
-    const size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    ++lineNo;
-    if (line.empty()) continue;
-    const size_t tab = line.find('\t', 2);
-    const bool tagged = line.size() > 2 && line[1] == '\t';
-    const std::string path(line.substr(2, tab == std::string_view::npos ? line.npos : tab - 2));
-    if (tagged && line[0] == 'P' && !path.empty()) {
-      m.pictures.insert(path);
-    } else if (tagged && line[0] == 'F' && !path.empty()) {
-      m.fonts.insert(path);
-    } else if (tagged && line[0] == 'S' && !path.empty() && tab != std::string_view::npos) {
-      const std::string length(line.substr(tab + 1));
-      char* rest = nullptr;
-      const float seconds = std::strtof(length.c_str(), &rest);
-      if (rest == length.c_str() || *rest != '\0' || !(seconds > 0) || !std::isfinite(seconds)) {
-        Log::Error("[web] the asset list gives the sound '" + path + "' no usable length ('" +
-                   length + "'); left out");
-        continue;
-      }
-      m.clipLengths[path] = seconds;
-    } else {
-      Log::Error("[web] the asset list's line " + std::to_string(lineNo) +
-                 " is not understood; skipped");
-    }
+namespace {
+
+class PageAssetTable final : public WebAssets {
+ public:
+  bool HasPicture(const std::string& path) override {
+    return vt_js_has_asset(0, path.c_str()) != 0;
   }
-  if (m.pictures.empty() && m.fonts.empty() && m.clipLengths.empty())
-    Log::Error("[web] the page lists no pictures, fonts or sounds");
-  return m;
+  bool HasFont(const std::string& path) override { return vt_js_has_asset(1, path.c_str()) != 0; }
+  std::optional<double> ClipLength(const std::string& path) override {
+    if (vt_js_has_asset(2, path.c_str()) == 0) return std::nullopt;
+    return vt_js_clip_length(path.c_str());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<WebAssets> PageAssets() {
+  if (vt_js_asset_count() == 0) Log::Error("[web] the page lists no pictures, fonts or sounds");
+  return std::make_unique<PageAssetTable>();
 }
 
 Key KeyFromDom(std::string_view key) {
@@ -99,14 +88,21 @@ Key KeyFromDom(std::string_view key) {
 
 std::shared_ptr<AudioClip> WebAudio::LoadClip(const std::string& path) {
   if (auto it = clips_.find(path); it != clips_.end()) return it->second;
-  auto len = manifest_.clipLengths.find(path);
-  if (len == manifest_.clipLengths.end()) {
+  const std::optional<double> length = assets_.ClipLength(path);
+  if (!length) {
     Log::Error("[audio] no sound at '" + path + "'");
+    return nullptr;
+  }
+  // A sound of no length would never end a voice.
+  const float seconds = static_cast<float>(*length);
+  if (!(seconds > 0) || !std::isfinite(seconds)) {
+    Log::Error("[web] the asset manifest gives the sound '" + path +
+               "' no usable length; left out");
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
   clip->path = path;
-  clip->length = len->second;
+  clip->length = seconds;
   // The page fetches and decodes it once sound is allowed (after the first press).
   vt_js_audio_want(path.c_str());
   clips_[path] = clip;
@@ -127,8 +123,8 @@ bool WebAudio::IsPlaying(int voice) { return voice > 0 && vt_js_audio_playing(vo
 
 // --- Frames --------------------------------------------------------------------------------------
 
-WebBackend::WebBackend(WebAssetManifest manifest)
-    : manifest_(std::move(manifest)), audio_(manifest_) {}
+WebBackend::WebBackend(std::unique_ptr<WebAssets> assets)
+    : assets_(std::move(assets)), audio_(*assets_) {}
 
 void WebBackend::BeginFrame(double nowMs, bool afterSleep) {
   nowMs_ = nowMs;
@@ -258,7 +254,11 @@ void WebBackend::Present(const DisplayList& list, bool animating) {
 
 // --- Page ---------------------------------------------------------------------------------------
 
-void WebPage::Init() { vt_js_init(); }
+void WebPage::Init() {
+  // The runtime hands stderr to the page a character at a time; the log goes a line at a time.
+  Log::SetStderrWriter([](LogLevel, const std::string& line) { vt_js_log(line.c_str()); });
+  vt_js_init();
+}
 void WebPage::StartLoop() { vt_js_start_loop(); }
 std::string WebPage::Text(Which which) {
   char* p = vt_js_page_text(static_cast<int>(which));
@@ -271,7 +271,9 @@ std::string WebPage::Text(Which which) {
 
 bool WebBackend::OpenURL(const std::string& url) { return vt_js_open_url(url.c_str()) != 0; }
 
-void WebBackend::StartTextInput(const Rect& area) { vt_js_text_start(area.x, area.y, area.w, area.h); }
+void WebBackend::StartTextInput(const Rect& area) {
+  vt_js_text_start(area.x, area.y, area.w, area.h);
+}
 
 void WebBackend::StopTextInput() { vt_js_text_stop(); }
 

@@ -12,7 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,34 +23,40 @@
 
 namespace eng {
 
-// The page's asset manifest as far as the engine needs it.
-struct WebAssetManifest {
-  std::set<std::string> pictures;
-  std::set<std::string> fonts;
-  std::map<std::string, float> clipLengths;  // seconds
-  // Parses the page's asset list: one line per resource, "P\tpath" (picture), "F\tpath" (font
-  // chain) or "S\tpath\tseconds" (sound). A line it cannot read is logged and skipped.
-  static WebAssetManifest Parse(std::string_view list);
+// What the page's asset manifest lists. The page keeps the manifest (a JS object) and answers each
+// question itself, so nothing of it is copied or parsed before the first frame.
+class WebAssets {
+ public:
+  virtual ~WebAssets() = default;
+  virtual bool HasPicture(const std::string& path) = 0;
+  virtual bool HasFont(const std::string& path) = 0;
+  // The sound's length in seconds as the manifest gives it (unchecked); nullopt when it lists no
+  // such sound.
+  virtual std::optional<double> ClipLength(const std::string& path) = 0;
 };
+
+// The page's own manifest (vtPage.manifest, see web_backend.js). A manifest that lists nothing is
+// logged.
+std::unique_ptr<WebAssets> PageAssets();
 
 // The game key for a DOM KeyboardEvent.key value, or Key::Count for keys the game does not poll.
 Key KeyFromDom(std::string_view key);
 
-// The page around the canvas (web/app.js gives it the manifest and the settings text).
+// The page around the canvas (web/app.js gives it the manifest, the settings text and the credits).
 namespace WebPage {
-// Hooks the canvas, input, visibility and the test hook; call once before the first frame.
+// Hooks the canvas, input, visibility and the test hook, and sends the log to the page a line at
+// a time; call once before the first frame.
 void Init();
 // Starts the page's frame loop, which calls vt_frame (app/web/main.cpp) per animation frame.
 void StartLoop();
-enum class Which { Manifest, Settings, Credits };
-// The asset manifest JSON, the text of settings.json beside the page (empty when missing), or the
-// credits text.
+enum class Which { Settings = 1, Credits = 2 };
+// The text of settings.json beside the page (empty when missing), or the credits text.
 std::string Text(Which which);
 }  // namespace WebPage
 
 class WebAudio : public IAudio {
  public:
-  explicit WebAudio(const WebAssetManifest& manifest) : manifest_(manifest) {}
+  explicit WebAudio(WebAssets& assets) : assets_(assets) {}
   std::shared_ptr<AudioClip> LoadClip(const std::string& path) override;
   int Play(const AudioClip& clip, float volume, bool loop) override;
   void SetVolume(int voice, float volume) override;
@@ -58,13 +64,13 @@ class WebAudio : public IAudio {
   bool IsPlaying(int voice) override;
 
  private:
-  const WebAssetManifest& manifest_;
+  WebAssets& assets_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
 };
 
 class WebBackend : public IBackend, public IResources, public IPlatform {
  public:
-  explicit WebBackend(WebAssetManifest manifest);
+  explicit WebBackend(std::unique_ptr<WebAssets> assets);
 
   IResources& Resources() override { return *this; }
   IAudio& Audio() override { return audio_; }
@@ -73,8 +79,8 @@ class WebBackend : public IBackend, public IResources, public IPlatform {
   float FrameDelta() override;
   void Present(const DisplayList& list, bool animating) override;
 
-  bool HasPicture(const std::string& path) override { return manifest_.pictures.count(path) > 0; }
-  bool HasFont(const std::string& path) override { return manifest_.fonts.count(path) > 0; }
+  bool HasPicture(const std::string& path) override { return assets_->HasPicture(path); }
+  bool HasFont(const std::string& path) override { return assets_->HasFont(path); }
 
   // window.open(url, "_blank", "noopener"); the World has checked the scheme. A page cannot tell
   // whether a tab opened (noopener returns no window), so this is true unless the page is gone.
@@ -107,7 +113,7 @@ class WebBackend : public IBackend, public IResources, public IPlatform {
   // the breaks.
   const std::string& WrappedLines(const DrawCmd& cmd);
 
-  WebAssetManifest manifest_;
+  std::unique_ptr<WebAssets> assets_;
   WebAudio audio_;
   DisplayList last_;
   bool idle_ = false, quit_ = false;

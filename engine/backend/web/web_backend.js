@@ -2,8 +2,8 @@
 //
 // The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
 // interface atlases the page decodes: {url: {bitmap (an ImageBitmap once decoded, else null),
-// ready (a promise of the bitmap, or of null when it could not be decoded)}}), settings, credits,
-// onQuit }. `manifest` maps resource paths to URLs:
+// ready (a promise of the bitmap, or of null when it could not be decoded)}}), faceBoxes (see
+// faceBox), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect: the part of an atlas, see vt_js_image), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
@@ -202,7 +202,7 @@ var VtWebBackend = {
       VT.incomplete = false;
     },
     // A picture by resource path: its source image (shared by every picture of an atlas) and
-    // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
+    // the part of it (see vt_js_image); the source is fetched when a picture of it is first drawn.
     picture: function (path) {
       var e = VT.images[path];
       if (e) return e;
@@ -288,17 +288,28 @@ var VtWebBackend = {
       if (m) return m;
       var entry = VT.manifest.fonts[font];
       var fams = entry && entry.families ? entry.families : ['sans-serif'];
-      var asc = 0, desc = 0, ctx = VT.mctx;
+      var asc = 0, desc = 0;
       fams.forEach(function (f) {
-        VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + f + '"');
-        // The font's own box, which does not depend on the text: a character the face lacks
-        // (Thai in a Latin face) would only send the browser looking through the system's fonts.
-        var t = ctx.measureText('Hg');
-        asc = Math.max(asc, t.fontBoundingBoxAscent || 80);
-        desc = Math.max(desc, t.fontBoundingBoxDescent || 20);
+        var box = VT.faceBox(f, bold);
+        asc = Math.max(asc, box[0]);
+        desc = Math.max(desc, box[1]);
       });
       m = VT.metrics[key] = { ascent: asc / 100, descent: desc / 100 };
       return m;
+    },
+    // A face's [ascent, descent] at 100 px: the page's loader measures each face the same way as
+    // soon as it is loaded (vtPage.faceBoxes, keyed "family" or "bold family"), while the code
+    // still downloads; a face it has no box for is measured here.
+    faceBox: function (family, bold) {
+      var handed = VT.page.faceBoxes && VT.page.faceBoxes[(bold ? 'bold ' : '') + family];
+      return handed || VT.measureFace(VT.mctx, family, bold);
+    },
+    measureFace: function (ctx, family, bold) {
+      VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + family + '"');
+      // The font's own box, which does not depend on the text: a character the face lacks
+      // (Thai in a Latin face) would only send the browser looking through the system's fonts.
+      var t = ctx.measureText('Hg');
+      return [t.fontBoundingBoxAscent || 80, t.fontBoundingBoxDescent || 20];
     },
     // Setting a context's font parses the whole CSS font string: only when it changes.
     setFont: function (ctx, f) {
@@ -380,13 +391,11 @@ var VtWebBackend = {
     },
     voiceOver: function (v) { return !v.loop && performance.now() >= v.start + v.length * 1000; },
 
-    // What exists, for WebAssetManifest::Parse: "P\tpath", "F\tpath", "S\tpath\tseconds" lines.
-    assetList: function () {
-      var m = (VT.page && VT.page.manifest) || {}, out = [];
-      Object.keys(m.pictures || {}).forEach(function (p) { out.push('P\t' + p); });
-      Object.keys(m.fonts || {}).forEach(function (p) { out.push('F\t' + p); });
-      Object.keys(m.sounds || {}).forEach(function (p) { out.push('S\t' + p + '\t' + m.sounds[p].length); });
-      return out.join('\n');
+    // One table of the page's asset manifest: 0 pictures, 1 fonts, 2 sounds. The module may ask
+    // before init (the page's object is read directly).
+    assetTable: function (kind) {
+      var m = VT.manifest || (Module['vtPage'] || {}).manifest || {};
+      return (kind === 0 ? m.pictures : kind === 1 ? m.fonts : m.sounds) || {};
     },
 
     // --- Test hook ---------------------------------------------------------------------------
@@ -416,6 +425,18 @@ var VtWebBackend = {
           });
           a.voices.forEach(function (v) { if (v.node && !VT.voiceOver(v)) sounding++; });
           return { wanted: a.wanted.size, unlocked: a.unlocked, running: !!a.ctx && a.ctx.state === 'running', decoded: decoded, failed: failed, sounding: sounding };
+        },
+        // Each face's box as the page's loader handed it, beside the backend's own measurement
+        // of every face of the manifest's font chains in both weights (they must agree).
+        faceBoxes: function () {
+          var ctx = document.createElement('canvas').getContext('2d'), measured = {};
+          Object.keys(VT.manifest.fonts).forEach(function (path) {
+            (VT.manifest.fonts[path].families || []).forEach(function (f) {
+              measured[f] = VT.measureFace(ctx, f, false);
+              measured['bold ' + f] = VT.measureFace(ctx, f, true);
+            });
+          });
+          return { handed: VT.page.faceBoxes || null, measured: measured };
         },
         timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
@@ -681,16 +702,29 @@ var VtWebBackend = {
     var v = VT.audio.voices.get(id);
     return v && !VT.voiceOver(v) ? 1 : 0;
   },
+  // Whether the manifest lists a path (its own keys only: "constructor" is no picture).
+  vt_js_has_asset: function (kind, pathPtr) {
+    return Object.prototype.hasOwnProperty.call(VT.assetTable(kind), UTF8ToString(pathPtr)) ? 1 : 0;
+  },
+  // A listed sound's length in seconds as the manifest gives it (NaN when it is not a number).
+  vt_js_clip_length: function (pathPtr) {
+    var e = VT.assetTable(2)[UTF8ToString(pathPtr)];
+    return e && typeof e.length === 'number' ? e.length : NaN;
+  },
+  vt_js_asset_count: function () {
+    return Object.keys(VT.assetTable(0)).length + Object.keys(VT.assetTable(1)).length + Object.keys(VT.assetTable(2)).length;
+  },
   // Page set-up, called once by main before the first frame.
   vt_js_init: function () { VT.init(); },
+  // One log line, where the runtime's stderr goes (the page's printErr).
+  vt_js_log: function (linePtr) { err(UTF8ToString(linePtr)); },
   // The first frame is drawn at once, so the page shows the game as soon as main has run.
   vt_js_start_loop: function () { VT.tick(performance.now()); },
-  // The page's asset manifest, settings text (1) and credits text (2), as new C strings the caller frees.
+  // The page's settings text (1) and credits text (2), as new C strings the caller frees.
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
-    var s = which === 0 ? VT.assetList() : which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
-    // The browser's encoder: the runtime's own loops a character at a time, which costs the
-    // start-up milliseconds on the asset list.
+    var s = which === 1 ? (VT.page.settings || '') : (VT.page.credits || '');
+    // The browser's encoder: the runtime's own loops a character at a time.
     var bytes = new TextEncoder().encode(s);
     var p = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, p);  // (the heap is read after malloc, which may have grown it)

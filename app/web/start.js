@@ -1,0 +1,6 @@
+// Linked with --pre-js. The runtime runs main from its start-up hook instead of through callMain
+// (-sINVOKE_RUN=0), which would end it with exit() and so throw an ExitStatus out of the page's
+// start-up: the page lives on after main returns, and nothing is to exit.
+Module['onRuntimeInitialized'] = function () {
+  Module['_main']();
+};
