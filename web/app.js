@@ -14,10 +14,8 @@
   var retry = document.getElementById('retry');
   var started = false;
   var module = null;
-  var said = false;  // a message is on the cover: it stays up
 
   function show(text, canRetry) {
-    said = true;
     cover.hidden = false;
     bar.hidden = true;
     status.hidden = true;
@@ -43,7 +41,6 @@
 
   var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
   Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
-  (BUILD.atlases || []).forEach(function (a) { total += a.size; });
   // The bar follows the downloads at most once per animation frame: a style change per network
   // chunk would cost the page's one thread time the start-up needs.
   var done = 0, shown = -1, drawPending = false;
@@ -63,7 +60,6 @@
     }
   }
 
-  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
   function fetchOk(url) {
     return fetch(url).then(function (r) {
       if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
@@ -139,54 +135,50 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (the atlases): each one's bytes (the preload's answer) decoded by
-  // createImageBitmap, off the page's thread and only once (an <img> is decoded again by the
-  // canvas's first draw of it). The backend draws their pictures as soon as they are ready. An
-  // atlas the browser cannot decode this way is handed over as null, and the backend loads it as
-  // an <img>, as any other picture.
+  // The interface's pictures (BUILD.atlases) are fetched through the page's preload links and
+  // decoded once, off the page's thread (createImageBitmap); the game draws the bitmaps as they are
+  // (vtPage.pictures: url -> {bitmap, ready}). Where a browser cannot decode one so (no
+  // createImageBitmap, a bad file), `ready` gives null, a console line says so, and the game loads
+  // that atlas as any other picture (fetched again).
   function pictures() {
     var out = {};
-    (BUILD.atlases || []).forEach(function (a) {
-      var entry = out[a.url] = { bitmap: null, ready: null, arrived: false };
-      var decoded = typeof createImageBitmap !== 'function'
-        ? Promise.reject(new Error('this browser has no createImageBitmap'))
-        : fetchOk(a.url).then(function (r) { return r.blob(); }).then(function (b) {
-          entry.arrived = true;
-          return createImageBitmap(b);
-        });
-      entry.ready = decoded.then(function (bitmap) {
-        progress(a.size);
-        entry.bitmap = bitmap;
+    (BUILD.atlases || []).forEach(function (url) {
+      var a = out[url] = { bitmap: null, ready: null };
+      a.ready = fetchOk(url).then(function (r) { return r.blob(); }).then(function (blob) {
+        if (typeof createImageBitmap !== 'function') throw new Error('this browser has no createImageBitmap');
+        return createImageBitmap(blob);
+      }).then(function (bitmap) {
+        a.bitmap = bitmap;
         return bitmap;
       }, function (e) {
-        progress(a.size);
-        console.warn('[web] the interface pictures ' + a.url + ' could not be decoded ahead (' + (e && e.message ? e.message : e) + '); loading them as an image');
+        console.warn('[web] the interface pictures ' + url + ' were not decoded ahead (' + (e && e.message ? e.message : e) +
+                     '); they are loaded again when drawn');
         return null;
       });
     });
     return out;
   }
-  var atlases = pictures();
-  var picturesReady = stamp('pictures', Promise.all(Object.keys(atlases).map(function (u) { return atlases[u].ready; })));
-  // The game starts once its code and fonts are in, without the pictures when they are still
-  // downloading (main runs meanwhile, and their frame comes when they are decoded). Once their
-  // bytes are in, their decode (a few milliseconds, on the browser's worker threads) is waited
-  // for: main's first frame then has them, where otherwise it would go without them, and their
-  // result could only be taken after main, for one more frame.
-  function picturesUnderWay() {
-    var all = Object.keys(atlases);
-    var arrived = all.every(function (u) {
-      return atlases[u].arrived || performance.getEntriesByName(new URL(u, location.href).href).length > 0;
+  // The game starts once its code, fonts and settings are in, and the pictures, but waits for
+  // the pictures at most PICTURES_GRACE_MS past the rest: a decode that finishes while the game
+  // starts only reaches the page's thread once the game's start-up (instantiating, main and the
+  // first frame: one task of some 30-40 ms) is over, so a first frame that waits a few ms for them
+  // is complete sooner than one drawn without them. Pictures later than that (a slow network)
+  // are drawn when they come.
+  var PICTURES_GRACE_MS = 40;
+  function withPictures(rest, decoded) {
+    var all = Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; }));
+    return rest.then(function (got) {
+      return Promise.race([all, new Promise(function (ok) { setTimeout(ok, PICTURES_GRACE_MS); })])
+        .then(function () { return got; });
     });
-    return arrived ? picturesReady : null;
   }
 
   status.textContent = 'Loading the game…';
   warmCanvas();
-  Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))])
-    .then(function (got) {
-      return Promise.resolve(picturesUnderWay()).then(function () { return got; });
-    })
+  var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
+  var decoded = pictures();
+  stamp('pictures', Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; })));
+  withPictures(Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))]), decoded)
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -199,7 +191,7 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          pictures: atlases,
+          pictures: decoded,
           faceBoxes: faceBoxes,
           settings: got[3],
           credits: BUILD.credits,
@@ -214,12 +206,6 @@
       performance.mark('vt-started');
       module = m;
       started = true;
-      // The cover stays until the interface's pictures are in, so the first screen shown is
-      // complete (their frame comes as they are decoded).
-      return picturesReady;
-    })
-    .then(function () {
-      if (said) return;
       cover.hidden = true;
       document.getElementById('game').focus();
       registerWorker();

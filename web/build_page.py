@@ -2,14 +2,12 @@
 """Builds the page folder from the wasm build and the generated assets.
 
   build_page.py --js tazuline.js --wasm tazuline.wasm --assets DIR --src web/ --game game/ --out www/
-                [--atlases N]
 
 Everything the page loads by URL gets a content-hashed name under a/ (the service worker and the
 server may cache those for ever); index.html, sw.js, manifest.webmanifest and settings.json keep
 fixed names. Fonts are subset to the characters the game's texts use and written as WOFF2; sounds
 are encoded to Opus (in Ogg) with the WAV kept as the fallback for browsers that cannot decode
-Opus; the interface pictures are packed into atlases (web/atlas.py, --atlases N); compressible
-files get a brotli copy (name.br).
+Opus; the interface pictures become one atlas; compressible files get a brotli copy (name.br).
 """
 import argparse
 import brotli  # Debian's python3-brotli
@@ -21,9 +19,6 @@ import shutil
 import subprocess
 import sys
 import wave
-
-sys.dont_write_bytecode = True  # no __pycache__ in the source folder
-import atlas  # web/atlas.py
 
 
 def digest(data):
@@ -84,6 +79,101 @@ def subset_font(src, text, workdir, name):
     return read(out)
 
 
+# How many interface atlases: two to four, decoded side by side, gave no earlier first frame
+# (the decodes share the browser's threads with the code's compiling) and pack less tightly.
+ATLAS_COUNT = 1
+
+
+def png_size(path):
+    with open(path, 'rb') as f:
+        head = f.read(24)
+    if head[:8] != b'\x89PNG\r\n\x1a\n':
+        sys.exit('build_page: %s is not a PNG' % path)
+    return int.from_bytes(head[16:20], 'big'), int.from_bytes(head[20:24], 'big')
+
+
+def pack(sizes, width):
+    """MaxRects packing of `sizes` {key: (w, h)} into a strip `width` wide, each placed where its
+    bottom edge is lowest (then leftmost), largest first. Returns ({key: (x, y)}, height), or None
+    when something is wider than the strip."""
+    free = [(0, 0, width, 1 << 30)]
+    placed, height = {}, 0
+    for key in sorted(sizes, key=lambda k: (-max(sizes[k]), -sizes[k][0] * sizes[k][1], k)):
+        w, h = sizes[key]
+        best = None
+        for fx, fy, fw, fh in free:
+            if w <= fw and h <= fh and (best is None or (fy + h, fx) < (best[1] + h, best[0])):
+                best = (fx, fy)
+        if best is None:
+            return None
+        x, y = best
+        placed[key] = best
+        height = max(height, y + h)
+        # Every free rectangle the new one overlaps is split into what is left of it on each side.
+        split = []
+        for fx, fy, fw, fh in free:
+            if x >= fx + fw or x + w <= fx or y >= fy + fh or y + h <= fy:
+                split.append((fx, fy, fw, fh))
+                continue
+            if x > fx:
+                split.append((fx, fy, x - fx, fh))
+            if x + w < fx + fw:
+                split.append((x + w, fy, fx + fw - x - w, fh))
+            if y > fy:
+                split.append((fx, fy, fw, y - fy))
+            if y + h < fy + fh:
+                split.append((fx, y + h, fw, fy + fh - y - h))
+        free = [r for i, r in enumerate(split) if not any(
+            j != i and o[0] <= r[0] and o[1] <= r[1] and o[0] + o[2] >= r[0] + r[2] and
+            o[1] + o[3] >= r[1] + r[3] and (o != r or j < i) for j, o in enumerate(split))]
+    return placed, height
+
+
+def tightest(sizes):
+    """The packing of `sizes` with the least area among the near-square ones (sides at most 1.3
+    apart, where any is), over the strip widths worth trying; returns ({key: (x, y)}, width,
+    height)."""
+    area = sum(w * h for w, h in sizes.values())
+    widest = max(w for w, _ in sizes.values())
+    best = None
+    for width in range(widest, int(area ** 0.5 * 2) + widest + 1, 2):
+        got = pack(sizes, width)
+        if got is None:
+            continue
+        placed, height = got
+        used = max(x + sizes[k][0] for k, (x, _) in placed.items())
+        key = (max(used, height) > 1.3 * min(used, height), used * height, abs(used - height))
+        if best is None or key < best[0]:
+            best = (key, placed, used, height)
+    return best[1], best[2], best[3]
+
+
+def atlases(files, workdir, count=1, pad=2):
+    """Packs the pictures into `count` PNGs of about the same area, each picture whole (its own
+    pixels as they are) and `pad` clear pixels from its neighbours and the atlas's edge, so
+    smoothing never reaches a neighbour. Returns [(bytes, {file: [x, y, w, h]})]."""
+    sizes = {f: png_size(f) for f in files}
+    # Into groups of about the same area, largest first into the emptiest.
+    groups = [[] for _ in range(max(1, min(count, len(files))))]
+    for f in sorted(files, key=lambda f: (-sizes[f][0] * sizes[f][1], f)):
+        min(groups, key=lambda g: (sum(sizes[o][0] * sizes[o][1] for o in g), len(g))).append(f)
+    out = []
+    for n, group in enumerate(groups):
+        placed, width, height = tightest({f: (sizes[f][0] + pad, sizes[f][1] + pad) for f in group})
+        rects = {}
+        png = os.path.join(workdir, 'atlas-%d.png' % n)
+        cmd = ['convert', '-size', '%dx%d' % (width + pad, height + pad), 'xc:none']
+        for f in group:
+            rects[f] = [placed[f][0] + pad, placed[f][1] + pad, sizes[f][0], sizes[f][1]]
+            cmd += [f, '-geometry', '+%d+%d' % (rects[f][0], rects[f][1]), '-composite']
+        cmd += ['-strip', '-define', 'png:compression-level=9', png]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit('build_page: ImageMagick failed making an atlas:\n' + r.stderr)
+        out.append((read(png), rects))
+    return out
+
+
 def wav_length(path):
     with wave.open(path, 'rb') as w:
         return w.getnframes() / float(w.getframerate())
@@ -114,8 +204,6 @@ def main():
     ap = argparse.ArgumentParser()
     for a in ('js', 'wasm', 'assets', 'src', 'game', 'out', 'work'):
         ap.add_argument('--' + a, required=a != 'work')
-    # Two atlases decode side by side on the browser's worker threads: measured sooner than one.
-    ap.add_argument('--atlases', type=int, default=2)
     args = ap.parse_args()
     work = args.work or args.out + '.work'
     os.makedirs(work, exist_ok=True)
@@ -153,8 +241,8 @@ def main():
         build['assets']['fonts']['Fonts/' + folder] = {'families': families}
 
     # Pictures: every PNG under the asset folder but the contact sheet, by resource path. The
-    # interface's (the home screen's) are packed into a few atlases, downloaded and decoded while
-    # the code arrives; each quiz picture is a file of its own, fetched when its round shows it.
+    # interface's (the home screen's) are one atlas, one download for the first frame; each quiz
+    # picture is a file of its own, fetched when its round shows it.
     ui = []
     for base, _, names in sorted(os.walk(assets)):
         for name in sorted(names):
@@ -168,10 +256,10 @@ def main():
             build['assets']['pictures'][path] = {'url': out.hashed(read(full), path, 'png')}
     if ui:
         build['atlases'] = []
-        for n, (data, rects) in enumerate(atlas.build([f for _, f in ui], work, count=args.atlases)):
-            url = out.hashed(data, 'UI-atlas-%d' % n, 'png')
+        for data, rects in atlases([f for _, f in ui], work, ATLAS_COUNT):
+            url = out.hashed(data, 'UI-atlas', 'png')
             shell.append(url)
-            build['atlases'].append({'url': url, 'size': len(data)})
+            build['atlases'].append(url)
             for path, full in ui:
                 if full in rects:
                     build['assets']['pictures'][path] = {'url': url, 'rect': rects[full]}
@@ -218,9 +306,9 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values()]
-    # The atlases' bytes are fetched by the loader (and decoded off the page's thread), so their
-    # preloads are fetches too, with the mode fetch() uses.
-    preloads += ['<link rel="preload" href="%s" as="fetch" crossorigin>' % a['url'] for a in build.get('atlases', [])]
+    # The atlases are fetched (and decoded off the main thread) by the loader: a fetch preload,
+    # in the mode the loader's same-origin fetch() asks for, so that the two match.
+    preloads += ['<link rel="preload" href="%s" as="fetch" crossorigin>' % url for url in build.get('atlases', [])]
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)

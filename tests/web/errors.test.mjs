@@ -38,35 +38,57 @@ test('a failed download: a clear message and Reload', async () => {
   await context.close();
 });
 
-// An interface atlas the page cannot decode ahead (bad bytes, or a browser without
-// createImageBitmap) does not stop the game: it is fetched again as an <img> when its pictures
-// are drawn (a console line says so), and the first complete frame still comes, the cover gone.
-for (const { what, corrupt, init } of [
-  { what: 'an atlas that cannot be decoded', corrupt: true },
-  { what: 'a browser without createImageBitmap', init: () => { delete window.createImageBitmap; } },
-]) {
-  test(`${what}: the game starts and its pictures come later`, async () => {
-    const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
-    const page = await context.newPage();
-    const requests = new Map();
-    let first = null;
-    await page.route(/\/a\/UI-atlas-[0-9]+\.[0-9a-f]+\.png$/, (route) => {
-      const url = route.request().url();
-      requests.set(url, (requests.get(url) || 0) + 1);
-      first ??= url;
-      if (corrupt && url === first && requests.get(url) === 1) {
-        return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
-      }
-      return route.continue();
-    });
-    if (init) await page.addInitScript(init);
-    await h.open(page, env.server.url);
-    await h.waitFor('the first complete frame', () => page.evaluate(() => window.vtTest.timings().firstComplete > 0));
-    if (corrupt) assert.equal(requests.get(first), 2, 'the atlas was not fetched again');
-    assert.ok(page.logs.some((l) => l.includes('could not be decoded ahead')), 'no console line about the atlas');
-    await context.close();
+// An interface atlas that cannot be decoded does not stop the game: it is fetched again when its
+// pictures are drawn, and the first complete frame still comes.
+test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  let served = 0;
+  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, (route) => {
+    if (served++ > 0) return route.continue();
+    return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
   });
-}
+  await h.open(page, env.server.url);
+  await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
+    window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
+  assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
+  assert.ok(page.logs.some((l) => /were not decoded ahead/.test(l)), 'no console line says the atlas was not decoded');
+  await context.close();
+});
+
+// A browser without createImageBitmap gets the atlas as a plain picture: the game's pictures
+// still come, and a console line says why.
+test('a browser without createImageBitmap: the atlas is loaded as a plain picture', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  await page.addInitScript(() => { delete window.createImageBitmap; });
+  await h.open(page, env.server.url);
+  await h.waitFor('the first complete frame', () => page.evaluate(() => window.vtTest.timings().firstComplete > 0));
+  assert.ok(page.logs.some((l) => /no createImageBitmap/.test(l)), 'no console line says the atlas was not decoded ahead');
+  await context.close();
+});
+
+// The game does not wait long for a slow atlas: it starts without its pictures and draws them
+// when the atlas comes.
+test('a slow atlas: the game starts and draws its pictures when it comes', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const DELAY = 2500;
+  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, async (route) => {
+    await new Promise((r) => setTimeout(r, DELAY));
+    return route.continue();
+  });
+  await h.open(page, env.server.url);
+  const early = await page.evaluate(() => window.vtTest.timings());
+  assert.equal(early.firstComplete, 0, 'a complete frame before the atlas came');
+  assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen while the atlas is on its way');
+  const t = await h.waitFor('the first complete frame', () => page.evaluate(() => {
+    const t = window.vtTest.timings();
+    return t.firstComplete > 0 && t;
+  }));
+  assert.ok(t.firstComplete - t.firstFrame > DELAY / 2, `the pictures came ${t.firstComplete - t.firstFrame} ms after the first frame`);
+  await context.close();
+});
 
 test('Exit stops the game and offers to play again', async () => {
   const context = await env.chrome.browser.newContext(h.DESKTOP);

@@ -82,8 +82,7 @@ export async function waitFor(what, fn, timeoutMs = 15000, stepMs = 50) {
   }
 }
 
-// Loads the page and waits until the game is shown (its first frame drawn and the loader's cover,
-// which stays until the interface pictures are in, gone); fails with the page's own message when
+// Loads the page and waits for the game's first frame; fails with the page's own message when
 // the load failed.
 export async function open(page, url) {
   const logs = [];
@@ -92,10 +91,9 @@ export async function open(page, url) {
   page.logs = logs;
   await page.goto(url);
   await waitFor('the first frame', async () => {
-    const s = await page.evaluate(() => ({ err: window.vtLoadError, frames: window.vtTest ? window.vtTest.frames() : 0,
-      covered: !document.getElementById('cover').hidden }));
+    const s = await page.evaluate(() => ({ err: window.vtLoadError, frames: window.vtTest ? window.vtTest.frames() : 0 }));
     if (s.err) throw new Error('the page says: ' + s.err);
-    return s.frames > 0 && !s.covered;
+    return s.frames > 0;
   }, 30000);
 }
 

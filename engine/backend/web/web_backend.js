@@ -2,9 +2,9 @@
 //
 // The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
 // interface atlases the page decodes: {url: {bitmap (an ImageBitmap once decoded, else null),
-// ready (a promise of the bitmap, or of null when it could not be decoded)}}), faceBoxes (see
-// faceBox), settings, credits, onQuit }. `manifest` maps resource paths to URLs:
-// pictures {path: {url, rect?}} (rect: the part of an atlas, see vt_js_image), fonts {path:
+// ready (a promise of it, null when it could not be decoded)}}), faceBoxes (see faceBox),
+// settings, credits, onQuit }. `manifest` maps resource paths to URLs:
+// pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
 // fallback, length}}.
 //
@@ -39,12 +39,14 @@ var VtWebBackend = {
     firstFrameAt: 0,
     firstCompleteAt: 0,
     incomplete: false,
+    missing: null,  // the picture sources the frame on screen lacked (a Set)
     costs: null,
     audio: null,
 
     // (Library objects are copied into the module as source text: Maps and Sets are made here.)
     init: function () {
       VT.tinted = new Map();
+      VT.missing = new Set();
       VT.sources = {};
       VT.audio = { ctx: null, master: null, unlocked: false, wanted: new Set(), buffers: {}, voices: new Map(), next: 1 };
       VT.page = Module['vtPage'] || {};
@@ -200,9 +202,10 @@ var VtWebBackend = {
       ctx.imageSmoothingQuality = 'high';
       VT.clipDepth = 0;
       VT.incomplete = false;
+      VT.missing.clear();
     },
     // A picture by resource path: its source image (shared by every picture of an atlas) and
-    // the part of it (see vt_js_image); the source is fetched when a picture of it is first drawn.
+    // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
     picture: function (path) {
       var e = VT.images[path];
       if (e) return e;
@@ -216,41 +219,58 @@ var VtWebBackend = {
     source: function (url, path) {
       var s = VT.sources[url];
       if (s) return s;
-      s = VT.sources[url] = { img: null, ready: false, w: 0, h: 0 };
-      // The page's atlases are decoded by the page while the game starts: drawn at once when
-      // ready, else once decoded; one the page could not decode is loaded here as an <img>.
+      s = VT.sources[url] = { img: null, ready: false };
+      // An atlas the page decodes ahead is drawn from its bitmap, at once when it is decoded, else
+      // once it is; one that could not be decoded ahead is loaded here as any other picture.
       var ahead = VT.page.pictures && VT.page.pictures[url];
       if (ahead && ahead.bitmap) {
-        VT.setImage(s, ahead.bitmap);
-      } else if (ahead) {
+        s.img = ahead.bitmap;
+        s.ready = true;
+      } else if (ahead && ahead.ready) {
         ahead.ready.then(function (bitmap) {
           if (!bitmap) return VT.load(s, url, path);
-          VT.setImage(s, bitmap);
-          VT.dirty = true;
-          VT.wake();
+          s.img = bitmap;
+          VT.arrived(s);
         });
       } else {
         VT.load(s, url, path);
       }
       return s;
     },
-    // A source's image (an ImageBitmap, or a loaded <img>) and its size in pixels.
-    setImage: function (s, img) {
-      s.img = img;
-      s.w = img.naturalWidth || img.width;
-      s.h = img.naturalHeight || img.height;
-      s.ready = true;
-    },
     load: function (s, url, path) {
       var img = new Image();
       img.decoding = 'async';
       img.onload = function () {
-        VT.setImage(s, img);
-        VT.dirty = true;
-        VT.wake();
+        s.img = img;
+        VT.arrived(s);
       };
-      img.onerror = function () { err('[web] cannot load the picture ' + url + ' (' + path + ')'); };
+      img.onerror = function () {
+        s.failed = true;
+        VT.missing.delete(s);
+        err('[web] cannot load the picture ' + url + ' (' + path + ')');
+      };
       img.src = url;
+    },
+    // A picture source is ready to draw. When the frame on screen lacked a picture and every
+    // source it lacked is now ready, the frame is drawn again at once rather than at the next
+    // animation frame: until then the screen shows it without those pictures.
+    arrived: function (s) {
+      s.ready = true;
+      VT.dirty = true;
+      var waited = VT.missing.delete(s) && VT.missing.size === 0;
+      if (waited && !VT.drawing && !VT.stopped && !document.hidden) {
+        if (VT.raf) {
+          cancelAnimationFrame(VT.raf);
+          VT.raf = 0;
+        }
+        if (VT.sleepTimer) {
+          clearTimeout(VT.sleepTimer);
+          VT.sleepTimer = 0;
+        }
+        VT.tick(performance.now());
+      } else {
+        VT.wake();
+      }
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
     tint: function (path, img, sx, sy, sw, sh, r, g, b) {
@@ -461,8 +481,14 @@ var VtWebBackend = {
     VT.drawing = false;
     VT.frames++;
     var now = performance.now();
-    if (!VT.firstFrameAt) VT.firstFrameAt = now;
-    if (!VT.firstCompleteAt && !VT.incomplete) VT.firstCompleteAt = now;
+    if (!VT.firstFrameAt) {
+      VT.firstFrameAt = now;
+      performance.mark('vt-first-frame');
+    }
+    if (!VT.firstCompleteAt && !VT.incomplete) {
+      VT.firstCompleteAt = now;
+      performance.mark('vt-first-complete');
+    }
   },
   vt_js_rect: function (x, y, w, h, radius, r, g, b, a) {
     VT.startDrawing();
@@ -478,14 +504,15 @@ var VtWebBackend = {
     VT.startDrawing();
     var path = UTF8ToString(pathPtr);
     var p = VT.picture(path), src = p.source;
-    if (!src.ready) VT.incomplete = true;
-    if (!src.ready || w <= 0 || h <= 0) return;
-    // rc: [x, y, w, h] of the picture in its atlas; a trimmed picture's part adds where it sits
-    // in the picture and the picture's own size, [x, y, w, h, left, top, width, height].
+    if (!src.ready) {
+      VT.incomplete = true;
+      if (src.img !== undefined && !src.failed) VT.missing.add(src);  // (an unknown one never arrives)
+      return;
+    }
+    if (w <= 0 || h <= 0) return;
     var img = src.img, rc = p.rect;
-    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, sw = rc ? rc[2] : src.w, sh = rc ? rc[3] : src.h;
-    var iw = rc && rc.length > 4 ? rc[6] : sw, ih = rc && rc.length > 4 ? rc[7] : sh;
-    if (iw <= 0 || ih <= 0 || sw <= 0 || sh <= 0) return;
+    var sx = rc ? rc[0] : 0, sy = rc ? rc[1] : 0, iw = rc ? rc[2] : img.naturalWidth || img.width, ih = rc ? rc[3] : img.naturalHeight || img.height;
+    if (iw <= 0 || ih <= 0) return;
     if (preserve) {
       var s = Math.min(w / iw, h / ih);
       x += (w - iw * s) / 2;
@@ -493,17 +520,10 @@ var VtWebBackend = {
       w = iw * s;
       h = ih * s;
     }
-    if (sw !== iw || sh !== ih) {
-      var kx = w / iw, ky = h / ih;
-      x += rc[4] * kx;
-      y += rc[5] * ky;
-      w = sw * kx;
-      h = sh * ky;
-    }
     var ctx = VT.ctx;
     ctx.globalAlpha = Math.min(1, Math.max(0, a));
-    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, sw, sh, x, y, w, h);
-    else ctx.drawImage(VT.tint(path, img, sx, sy, sw, sh, r, g, b), x, y, w, h);
+    if (r > 0.999 && g > 0.999 && b > 0.999) ctx.drawImage(img, sx, sy, iw, ih, x, y, w, h);
+    else ctx.drawImage(VT.tint(path, img, sx, sy, iw, ih, r, g, b), x, y, w, h);
     ctx.globalAlpha = 1;
   },
   vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, linePitch, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
