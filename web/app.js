@@ -148,7 +148,8 @@
       var img = new Image();
       img.decoding = 'async';
       img.src = url;
-      a.ready = img.decode().then(function () {
+      var decoding = typeof img.decode === 'function' ? img.decode() : Promise.reject(new Error('this browser has no Image.decode'));
+      a.ready = decoding.then(function () {
         a.image = img;
         return img;
       }, function (e) {
