@@ -143,21 +143,23 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (BUILD.atlases) are fetched through the page's preload links and
-  // decoded once, off the page's thread (createImageBitmap); the game draws the bitmaps as they are
-  // (vtPage.pictures: url -> {bitmap, ready}). Where a browser cannot decode one so (no
-  // createImageBitmap, a bad file), `ready` gives null, a console line says so, and the game loads
-  // that atlas as any other picture (fetched again).
+  // The interface's pictures (BUILD.atlases), decoded while the code downloads and compiles, off
+  // the page's thread, by the page's image decoder (the preload link is that image's request);
+  // the game draws each atlas as soon as it is decoded (vtPage.pictures: url -> {image, ready}).
+  // (createImageBitmap decodes on the browser's general worker threads, which the code's
+  // compiling keeps busy: the first complete frame came 25 ms later with it.) An atlas that cannot
+  // be decoded gives null, a console line says so, and the game loads it as any other picture.
   function pictures() {
     var out = {};
     (BUILD.atlases || []).forEach(function (url) {
-      var a = out[url] = { bitmap: null, ready: null };
-      a.ready = fetchOk(url).then(function (r) { return r.blob(); }).then(function (blob) {
-        if (typeof createImageBitmap !== 'function') throw new Error('this browser has no createImageBitmap');
-        return createImageBitmap(blob);
-      }).then(function (bitmap) {
-        a.bitmap = bitmap;
-        return bitmap;
+      var a = out[url] = { image: null, ready: null };
+      var img = new Image();
+      img.decoding = 'async';
+      img.src = url;
+      var decoding = typeof img.decode === 'function' ? img.decode() : Promise.reject(new Error('this browser has no Image.decode'));
+      a.ready = decoding.then(function () {
+        a.image = img;
+        return img;
       }, function (e) {
         console.warn('[web] the interface pictures ' + url + ' were not decoded ahead (' + (e && e.message ? e.message : e) +
                      '); they are loaded again when drawn');

@@ -79,8 +79,8 @@ def subset_font(src, text, workdir, name):
     return read(out)
 
 
-# How many interface atlases: two to four, decoded side by side, gave no earlier first frame
-# (the decodes share the browser's threads with the code's compiling) and pack less tightly.
+# How many interface atlases: two or three, decoded side by side, gave no earlier first frame
+# (one is decoded by the time the code is compiled) and pack less tightly.
 ATLAS_COUNT = 1
 
 
@@ -306,9 +306,8 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values()]
-    # The atlases are fetched (and decoded off the main thread) by the loader: a fetch preload,
-    # in the mode the loader's same-origin fetch() asks for, so that the two match.
-    preloads += ['<link rel="preload" href="%s" as="fetch" crossorigin>' % url for url in build.get('atlases', [])]
+    # The atlases: the loader decodes them as images (the preload is that image's request).
+    preloads += ['<link rel="preload" href="%s" as="image">' % url for url in build.get('atlases', [])]
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)

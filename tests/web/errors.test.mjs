@@ -56,6 +56,18 @@ test('an atlas that cannot be decoded: the game starts and its pictures come lat
   await context.close();
 });
 
+// A browser that cannot decode a picture ahead (no Image.decode) gets the atlas as a plain
+// picture: the game's pictures still come, and a console line says why.
+test('a browser without Image.decode: the atlas is loaded as a plain picture', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  await page.addInitScript(() => { delete HTMLImageElement.prototype.decode; });
+  await h.open(page, env.server.url);
+  await h.waitFor('the first complete frame', () => page.evaluate(() => window.vtTest.timings().firstComplete > 0));
+  assert.ok(page.logs.some((l) => /no Image\.decode/.test(l)), 'no console line says the atlas was not decoded ahead');
+  await context.close();
+});
+
 // The game does not wait long for a slow atlas: it starts without its pictures and draws them
 // when the atlas comes.
 test('a slow atlas: the game starts and draws its pictures when it comes', async () => {

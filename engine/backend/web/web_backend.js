@@ -1,8 +1,8 @@
 // The page's side of the browser backend (WebBackend.cpp), linked with --js-library.
 //
 // The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
-// interface atlases the page decodes: {url: {bitmap (an ImageBitmap once decoded, else null),
-// ready (a promise of it, null when it could not be decoded)}}), faceBoxes (see faceBox),
+// interface atlases the page decodes: {url: {image (the atlas once decoded, else null), ready (a
+// promise of it, null when it could not be decoded)}}), faceBoxes (see faceBox),
 // settings, credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
@@ -220,16 +220,16 @@ var VtWebBackend = {
       var s = VT.sources[url];
       if (s) return s;
       s = VT.sources[url] = { img: null, ready: false };
-      // An atlas the page decodes ahead is drawn from its bitmap, at once when it is decoded, else
-      // once it is; one that could not be decoded ahead is loaded here as any other picture.
+      // An atlas the page decodes ahead is drawn at once when it is decoded, else once it is; one
+      // that could not be decoded ahead is loaded here as any other picture.
       var ahead = VT.page.pictures && VT.page.pictures[url];
-      if (ahead && ahead.bitmap) {
-        s.img = ahead.bitmap;
+      if (ahead && ahead.image) {
+        s.img = ahead.image;
         s.ready = true;
       } else if (ahead && ahead.ready) {
-        ahead.ready.then(function (bitmap) {
-          if (!bitmap) return VT.load(s, url, path);
-          s.img = bitmap;
+        ahead.ready.then(function (image) {
+          if (!image) return VT.load(s, url, path);
+          s.img = image;
           VT.arrived(s);
         });
       } else {
