@@ -12,7 +12,9 @@
 // - navigation to the first frame and to the first complete frame (every picture in it drawn),
 //   beside the bare page, the bare page that first waits for the game's wasm (fetched and
 //   compiled: the least any page running the game's code waits), and a later visit of the game
-//   in the same browser (its files from the HTTP cache)
+//   in the same browser (its files from the HTTP cache); each when its drawing calls were made
+//   and when the browser had rendered it (a picture the canvas decodes at its first draw costs
+//   the rendering, not the calls)
 // - a frame's cost (the World frame and its drawing) while the settings panel opens
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -29,13 +31,22 @@ const BARE = `<!doctype html><html><head><meta charset="utf-8">
 var c = document.getElementById('c'), d = devicePixelRatio || 1;
 c.width = Math.round(innerWidth * d); c.height = Math.round(innerHeight * d);
 var g = c.getContext('2d', { alpha: false }), n = 0;
-window.bare = { first: 0, costs: [] };
-requestAnimationFrame(function frame() {
+window.bare = { first: 0, rendered: 0, costs: [] };
+// The first task after the browser rendered the first frame (as the game's vtTest.timings()).
+function rendered(inFrame) {
+  var post = function () {
+    var ch = new MessageChannel();
+    ch.port1.onmessage = function () { bare.rendered = performance.now(); };
+    ch.port2.postMessage(0);
+  };
+  if (inFrame) post(); else requestAnimationFrame(post);
+}
+requestAnimationFrame(function frame(stamp) {
   var t0 = performance.now();
   g.fillStyle = '#000'; g.fillRect(0, 0, c.width, c.height);
   g.fillStyle = '#FF8A3D'; g.fillRect(40 + (n++ % 200), 40, 200, 120);
   var t1 = performance.now();
-  if (!bare.first) bare.first = t1; else bare.costs.push(t1 - t0);
+  if (!bare.first) { bare.first = t1; rendered(stamp !== undefined); } else bare.costs.push(t1 - t0);
   if (bare.costs.length < 60) requestAnimationFrame(frame);
 });
 </script></body></html>`;
@@ -46,8 +57,8 @@ requestAnimationFrame(function frame() {
 // game's code must wait for before it can draw, whatever the code then does.
 const CODE = (wasm) => BARE
   .replace('</style>', `</style>\n<link rel="preload" href="${wasm}" as="fetch" type="application/wasm" crossorigin>`)
-  .replace('requestAnimationFrame(function frame() {', `WebAssembly.compileStreaming(fetch('${wasm}')).then(function () {
-(function frame() {`)
+  .replace('requestAnimationFrame(function frame(stamp) {', `WebAssembly.compileStreaming(fetch('${wasm}')).then(function () {
+(function frame(stamp) {`)
   .replace(/\}\);\n<\/script>/, '})();\n});\n</script>');
 
 function kindOf(path) {
@@ -92,7 +103,7 @@ const server = await h.serve(h.WWW);
 const bareServer = await h.serve(bareDir);
 const codeUrl = bareServer.url + 'code/';
 const chrome = await h.launch();
-const results = { codeFirst: [], bareFirst: [], gameFirst: [], gameComplete: [], gameAgain: [], gameCosts: [], bareCosts: [], bytes: null };
+const results = { codeFirst: [], codeRendered: [], bareFirst: [], bareRendered: [], gameRendered: [], gameFirst: [], gameComplete: [], gameAgain: [], gameCosts: [], bareCosts: [], bytes: null };
 try {
   for (let run = 0; run < RUNS; ++run) {
     // The bare page.
@@ -101,6 +112,7 @@ try {
     await page.goto(bareServer.url);
     const bare = await h.waitFor('the bare page', () => page.evaluate(() => window.bare.costs.length >= 60 && window.bare));
     results.bareFirst.push(bare.first);
+    results.bareRendered.push(bare.rendered);
     results.bareCosts.push(...bare.costs);
     await context.close();
 
@@ -108,7 +120,9 @@ try {
     context = await chrome.browser.newContext(h.PHONE);
     page = await context.newPage();
     await page.goto(codeUrl);
-    results.codeFirst.push((await h.waitFor('the code page', () => page.evaluate(() => window.bare.first > 0 && window.bare))).first);
+    const code = await h.waitFor('the code page', () => page.evaluate(() => window.bare.rendered > 0 && window.bare));
+    results.codeFirst.push(code.first);
+    results.codeRendered.push(code.rendered);
     await context.close();
 
     // The game.
@@ -118,10 +132,11 @@ try {
     await h.open(page, server.url);
     const t = await h.waitFor('the first complete frame', () => page.evaluate(() => {
       const t = window.vtTest.timings();
-      return t.firstComplete > 0 && t;
+      return t.firstCompleteRendered > 0 && t;
     }));
     results.gameFirst.push(t.firstFrame);
     results.gameComplete.push(t.firstComplete);
+    results.gameRendered.push(t.firstCompleteRendered);
     await h.settle(page);
 
     await page.evaluate(() => window.vtTest.recordCosts(true));
@@ -149,8 +164,8 @@ try {
     await page.goto(server.url);
     results.gameAgain.push((await h.waitFor('the later visit\'s first complete frame', () => page.evaluate(() => {
       const t = window.vtTest && window.vtTest.timings();
-      return t && t.firstComplete > 0 && t;
-    }))).firstComplete);
+      return t && t.firstCompleteRendered > 0 && t;
+    }))).firstCompleteRendered);
     await context.close();
   }
 } finally {
@@ -166,16 +181,20 @@ console.log(`first visit, as received (brotli/gzip, headers included), ${results
 for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'first picture', 'icons', 'sounds'])
   console.log(`  ${k.padEnd(14)}${kb(results.bytes[k] || 0)}`);
 console.log(`  ${'total'.padEnd(14)}${kb(total)}   (bar: ${(MAX_BYTES / 1e6).toFixed(1)} MB = ${kb(MAX_BYTES).trim()})`);
-const bareFirst = median(results.bareFirst), complete = median(results.gameComplete);
-console.log(`navigation to first frame, median of ${RUNS} (headless chromium, 360x640 @2x):`);
-const row = (what, ms, note = '') => console.log(`  ${what.padEnd(46)}${ms.toFixed(1).padStart(7)} ms${note}`);
-const times = (ms) => `   (${(ms / bareFirst).toFixed(2)}x the bare page)`;
-row('bare page (one rectangle)', bareFirst);
-const codeFirst = median(results.codeFirst);
-row('bare page once the game\'s wasm is compiled', codeFirst, times(codeFirst));
-row('game, first frame', median(results.gameFirst));
-row('game, first complete frame', complete, `${times(complete)}; bar ${MAX_RATIO}x`);
-row('game, a later visit (HTTP cache)', median(results.gameAgain), times(median(results.gameAgain)));
+const bareFirst = median(results.bareFirst), bareRendered = median(results.bareRendered);
+const complete = median(results.gameComplete), rendered = median(results.gameRendered);
+console.log(`navigation to the first frame, median of ${RUNS} (headless chromium, 360x640 @2x): when its`);
+console.log('drawing calls were made, and when the browser had rendered it (the first task after that frame)');
+const cell = (ms, base) => (ms.toFixed(1) + ' ms').padStart(10) + (base ? ` (${(ms / base).toFixed(2)}x)` : '').padEnd(9);
+const row = (what, drawn, shown) =>
+  console.log(`  ${what.padEnd(44)}${drawn === null ? ''.padStart(19) : cell(drawn, bareFirst)}${shown === null ? '' : cell(shown, bareRendered)}`);
+console.log(`  ${''.padEnd(44)}${'drawn'.padStart(10)}${''.padEnd(9)}${'rendered'.padStart(10)}`);
+row('bare page (one rectangle)', bareFirst, bareRendered);
+row('bare page once the game\'s wasm is compiled', median(results.codeFirst), median(results.codeRendered));
+row('game, first frame', median(results.gameFirst), null);
+row('game, first complete frame', complete, rendered);
+row('game, a later visit (HTTP cache)', null, median(results.gameAgain));
+console.log(`  bar: the game's first complete frame at most ${MAX_RATIO}x the bare page's first`);
 console.log(`frame cost while the settings panel opens (${results.gameCosts.length} frames):`);
 console.log(`  game  p50 ${median(results.gameCosts).toFixed(3)} ms  p95 ${pct(results.gameCosts, 0.95).toFixed(3)} ms  max ${Math.max(...results.gameCosts).toFixed(3)} ms`);
 console.log(`  bare  p50 ${median(results.bareCosts).toFixed(3)} ms  p95 ${pct(results.bareCosts, 0.95).toFixed(3)} ms  (one moving rectangle)`);
@@ -185,8 +204,10 @@ if (total > MAX_BYTES) {
   console.log(`FAIL: a first visit downloads ${(total / 1e6).toFixed(2)} MB, more than ${MAX_BYTES / 1e6} MB`);
   failed = true;
 }
-if (complete > MAX_RATIO * bareFirst) {
-  console.log(`FAIL: the first complete frame comes ${(complete / bareFirst).toFixed(2)}x as late as the bare page's first frame (bar ${MAX_RATIO}x)`);
-  failed = true;
+for (const [what, game, bare] of [['drawn', complete, bareFirst], ['rendered', rendered, bareRendered]]) {
+  if (game > MAX_RATIO * bare) {
+    console.log(`FAIL: the first complete frame is ${what} ${(game / bare).toFixed(2)}x as late as the bare page's first (bar ${MAX_RATIO}x)`);
+    failed = true;
+  }
 }
 process.exit(failed ? 1 : 0);

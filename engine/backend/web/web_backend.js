@@ -38,6 +38,8 @@ var VtWebBackend = {
     // picture in it drawn) were shown, and the cost of each frame while `costs` is an array.
     firstFrameAt: 0,
     firstCompleteAt: 0,
+    firstCompleteRenderedAt: 0,
+    inAnimationFrame: false,
     incomplete: false,
     missing: null,  // the picture sources the frame on screen lacked (a Set)
     costs: null,
@@ -152,7 +154,27 @@ var VtWebBackend = {
     // --- Loop --------------------------------------------------------------------------------
     schedule: function () {
       if (VT.stopped || document.hidden || VT.raf) return;
-      VT.raf = requestAnimationFrame(VT.tick);
+      VT.raf = requestAnimationFrame(VT.frameTick);
+    },
+    frameTick: function (now) {
+      VT.inAnimationFrame = true;
+      try {
+        VT.tick(now);
+      } finally {
+        VT.inAnimationFrame = false;
+      }
+    },
+    // Calls `done(time)` in the first task after the browser has rendered what was drawn last: a
+    // frame drawn in an animation frame is rendered in that same task, one drawn outside it at
+    // the next animation frame.
+    afterRendering: function (done) {
+      var post = function () {
+        var ch = new MessageChannel();
+        ch.port1.onmessage = function () { done(performance.now()); };
+        ch.port2.postMessage(0);
+      };
+      if (VT.inAnimationFrame) post();
+      else requestAnimationFrame(post);
     },
     wake: function () {
       if (VT.sleepTimer) {
@@ -458,7 +480,12 @@ var VtWebBackend = {
           });
           return { handed: VT.page.faceBoxes || null, measured: measured };
         },
-        timings: function () { return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt }; },
+        // When the first frame and the first complete frame were drawn (their drawing calls made),
+        // and when the browser had rendered the complete one (its canvas flushed: a picture the
+        // canvas decodes only when it is drawn costs that flush, not the drawing calls).
+        timings: function () {
+          return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt, firstCompleteRendered: VT.firstCompleteRenderedAt };
+        },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
       };
     },
@@ -488,6 +515,7 @@ var VtWebBackend = {
     if (!VT.firstCompleteAt && !VT.incomplete) {
       VT.firstCompleteAt = now;
       performance.mark('vt-first-complete');
+      VT.afterRendering(function (t) { VT.firstCompleteRenderedAt = t; });
     }
   },
   vt_js_rect: function (x, y, w, h, radius, r, g, b, a) {
