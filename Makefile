@@ -1,8 +1,9 @@
 # Shortcuts; on a fresh machine (no make yet) use the scripts they stand for:
 #   make play   = scripts/play $(ARGS): installs what is missing, builds, opens the game window
 #   make test   = scripts/test: installs what is missing, builds with warnings as errors and runs
-#                 every test, then again under ASan and UBSan, and the tests of the code with
-#                 threads under ThreadSanitizer (test-tsan)
+#                 every test, installs that build into a staging folder and plays three rounds
+#                 with the installed game (test-install), then again under ASan and UBSan, and
+#                 the tests of the code with threads under ThreadSanitizer (test-tsan)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +18,7 @@ ARGS ?=
 WERROR ?=
 export JOBS BUILD
 
-.PHONY: setup build play test test-normal test-sanitize test-tsan test-web web bench check-builds clean
+.PHONY: setup build play test test-normal test-install test-sanitize test-tsan test-web web bench check-builds clean
 
 setup:
 	@scripts/setup
@@ -31,6 +32,10 @@ play:
 
 test-normal: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# The normal build installed into a staging folder, played from there (packaging/check-install).
+test-install: test-normal
+	packaging/check-install $(BUILD)
 
 test-sanitize: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_BUILD_BENCH=OFF -DVT_BUILD_ASSETS=OFF \
@@ -56,8 +61,8 @@ test-web: setup
 web: setup
 	bash scripts/web
 
-test test-normal test-sanitize test-tsan test-web: WERROR = ON
-test: test-normal test-sanitize test-tsan test-web
+test test-normal test-install test-sanitize test-tsan test-web: WERROR = ON
+test: test-normal test-install test-sanitize test-tsan test-web
 
 bench: build
 	bash bench/run

@@ -1,7 +1,9 @@
 #include "app/Options.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace {
 bool ParseInt(const std::string& s, int64_t min, int64_t max, int64_t& out) {
@@ -23,9 +25,30 @@ std::string DefaultDataDir() {
   return "./velmora-tazuline-data";
 }
 
+std::string ResolveAssetDir(const Options& o, const std::string& executable,
+                            const std::string& buildDefault) {
+  if (!o.assetDir.empty()) return o.assetDir;
+  if (const char* env = std::getenv("VT_ASSET_DIR"); env && *env) return env;
+  if (!executable.empty()) {
+    namespace fs = std::filesystem;
+    const fs::path installed =
+        fs::path(executable).parent_path().parent_path() / "share" / "games" / ASSET_FOLDER_NAME;
+    std::error_code ec;
+    if (fs::is_regular_file(installed / "CREDITS.txt", ec)) return installed.string();
+  }
+  return buildDefault;
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
+}
+
 std::string UsageText() {
   return "usage: tazuline [options]\n"
          "       tazuline prefs list|get KEY|set KEY VALUE|delete KEY [--data-dir DIR]\n"
+         "       tazuline --version\n"
          "options:\n"
          "  --data-dir DIR       saved progress, settings and log (default: XDG data folder)\n"
          "  --assets DIR         generated pictures, sounds and fonts\n"
@@ -77,6 +100,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     int64_t n = 0;
     if (a == "--help" || a == "-h")
       o.help = true;
+    else if (a == "--version")
+      o.version = true;
     else if (a == "--headless")
       o.headless = true;
     else if (a == "--dump")

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Version.h"
 #include "app/Autoplay.h"
 #include "app/Options.h"
 #include "app/PrefsCommand.h"
@@ -51,12 +52,10 @@ void DumpTree(eng::Object* o, int depth) {
 }
 
 std::string AssetDir(const Options& o) {
-  if (!o.assetDir.empty()) return o.assetDir;
-  if (const char* env = std::getenv("VT_ASSET_DIR"); env && *env) return env;
 #ifdef VT_DEFAULT_ASSET_DIR
-  return VT_DEFAULT_ASSET_DIR;
+  return ResolveAssetDir(o, ExecutablePath(), VT_DEFAULT_ASSET_DIR);
 #else
-  return "assets";
+  return ResolveAssetDir(o, ExecutablePath(), "assets");
 #endif
 }
 
@@ -74,6 +73,10 @@ int main(int argc, char** argv) {
     std::printf("%s", UsageText().c_str());
     return 0;
   }
+  if (opt.version) {
+    std::printf("tazuline %s\n", VT_VERSION);
+    return 0;
+  }
   if (!opt.prefsCommand.empty()) return RunPrefsCommand(opt.dataDir, opt.prefsCommand);
 
   std::error_code ec;
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     eng::Log::Error("[app] cannot write the log file in '" + opt.dataDir + "'");
 
   const std::string assets = AssetDir(opt);
+  eng::Log::Info("[app] assets: " + assets);
   std::unique_ptr<eng::IBackend> backend;
   if (opt.headless) {
     backend = std::make_unique<eng::HeadlessBackend>(assets);

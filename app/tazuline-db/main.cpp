@@ -6,6 +6,7 @@
 //               [--www DIR] [--allow-origin ORIGIN]... [--allow-host NAME]... [--jsonp]
 //               [--max-body BYTES] [--keepalive-ms MS] [--threads N] [--max-connections N]
 //               [--settings FILE]
+//   tazuline-db --version
 //
 // The settings file (JSON) may list the allowed origins too: {"allow_origins": ["https://..."]}.
 // Port 0 picks a free port. The first line on stdout is "listening on http://ADDR:PORT".
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "Version.h"
 #include "engine/Log.h"
 #include "server/Server.h"
 
@@ -34,7 +36,8 @@ int Usage(const std::string& problem) {
       "                   [--auth-token-file FILE] [--www DIR] [--allow-origin ORIGIN]...\n"
       "                   [--allow-host NAME]... [--jsonp] [--max-body BYTES]\n"
       "                   [--keepalive-ms MS] [--threads N] [--max-connections N]\n"
-      "                   [--settings FILE]\n");
+      "                   [--settings FILE]\n"
+      "       tazuline-db --version\n");
   return 2;
 }
 
@@ -77,6 +80,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return Usage(""), 0;
+    if (arg == "--version") {
+      std::printf("tazuline-db %s\n", VT_VERSION);
+      return 0;
+    }
     if (arg == "--jsonp") {
       options.jsonp = true;
       continue;

@@ -70,6 +70,7 @@ const std::vector<Language>& Table() {
       {KeyText::CREDITS_MISSING,
        "The credits of the pictures, sounds and fonts are listed in CREDITS.md.",
        "รายชื่อผู้สร้างภาพ เสียง และฟอนต์อยู่ในไฟล์ CREDITS.md"},
+      {KeyText::CREDITS_VERSION, "Version {0}", "เวอร์ชัน {0}"},
 
       {KeyText::COINS_MISSING, "{0} more coins needed", "ต้องมีเหรียญเพิ่มอีก {0} เหรียญ"},
       {KeyText::COIN_MISSING, "1 more coin needed", "ต้องมีเหรียญเพิ่มอีก 1 เหรียญ"},

@@ -60,6 +60,7 @@ class KeyText {
   inline static const std::string CREDITS_UP = "txt_credits_up";
   inline static const std::string CREDITS_DOWN = "txt_credits_down";
   inline static const std::string CREDITS_MISSING = "txt_credits_missing";
+  inline static const std::string CREDITS_VERSION = "txt_credits_version";
 
   // The quiz screen: a hint the balance cannot pay, the share button, and the home screen's
   // progress row.

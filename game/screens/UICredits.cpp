@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Version.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "game/localisation/GameText.h"
@@ -151,6 +152,15 @@ void UICredits::BuildPage() {
     b->vAlign = eng::VAlign::Top;
     place(b, s.body, 30);
   }
+  // The last line of the page: the game's version, small, in the interface language.
+  eng::Object* version = content->AddChild("TxtVersion");
+  auto* v = version->AddComponent<eng::Label>();
+  v->font = first->font;
+  v->fontSize = 20;
+  v->color = first->color;
+  v->hAlign = eng::HAlign::Center;
+  v->vAlign = eng::VAlign::Top;
+  place(v, GameText::Format(KeyText::CREDITS_VERSION, {VT_VERSION}), 0);
   content->rect.size.y = std::max(view->GetObject().Size().y, y);
   view->verticalNormalizedPosition = 0;
   view->Apply();

@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Version.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +22,13 @@ struct Result {
   std::string out;  // stdout, then stderr
 };
 
-// Runs the game with `args` (after the command `wrapper`, if any); stderr goes after stdout,
-// marked.
-Result Tazuline(const std::string& args, const std::string& wrapper = "") {
+// Runs the game (or another program, `exe`) with `args` (after the command `wrapper`, if any);
+// stderr goes after stdout, marked.
+Result Tazuline(const std::string& args, const std::string& wrapper = "",
+                const std::string& exe = TAZULINE_EXE) {
   const std::string err =
       (fs::temp_directory_path() / ("vt-cli-err-" + std::to_string(::getpid()))).string();
-  std::string cmd = wrapper + " '" + TAZULINE_EXE + "' " + args + " 2>'" + err +
+  std::string cmd = wrapper + " '" + exe + "' " + args + " 2>'" + err +
                     "'; s=$?; echo '--stderr--'; cat '" + err + "'; rm -f '" + err + "'; exit $s";
   Result r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
@@ -234,7 +238,8 @@ TEST_F(Cli, AutoplayUnderAPopUpDismissesItAndPlaysOn) {
        "round 0 ぞう 105\nround 1 うま 110\n"},
       // Nothing can be saved: the session plays on from what it wrote in memory, and none of it
       // reaches the folder.
-      {"a read-only data folder", "", true, "progress cannot be saved: the save folder is read-only",
+      {"a read-only data folder", "", true,
+       "progress cannot be saved: the save folder is read-only",
        "round 0 ぞう 105\nround 1 うま 110\n"},
   };
   for (const auto& c : cases) {
@@ -293,4 +298,46 @@ TEST(CliDatabase, AnUnusableDatabaseAddressIsAnErrorAndAPopUpNotTheLocalBoard) {
     EXPECT_FALSE(fs::exists(dir / "rtdb.sqlite3")) << "the embedded board took its place";
   }
   fs::remove_all(dir);
+}
+
+TEST_F(Cli, BothProgramsPrintTheProjectVersion) {
+  for (const char* exe : {TAZULINE_EXE, TAZULINE_DB_EXE}) {
+    Result r = Tazuline("--version", "", exe);
+    EXPECT_EQ(r.status, 0) << exe;
+    EXPECT_EQ(r.out, fs::path(exe).filename().string() + " " + VT_VERSION + "\n--stderr--\n");
+  }
+}
+
+// An installed tree (<prefix>/games/tazuline beside <prefix>/share/games/velmora-tazuline) plays
+// from its own assets with no variable or option; without that folder the build's own applies,
+// and VT_ASSET_DIR and --assets still win over both.
+TEST_F(Cli, AnInstalledTreeFindsItsAssetsFromTheExecutablesPlace) {
+  const char* real = std::getenv("VT_ASSET_DIR");
+  ASSERT_TRUE(real && *real) << "CTest gives the build's asset folder";
+  fs::create_directories(dir_ / "games");
+  fs::create_directories(dir_ / "share/games");
+  const fs::path exe = dir_ / "games/tazuline";
+  fs::copy_file(TAZULINE_EXE, exe);
+  const fs::path installed = dir_ / "share/games/velmora-tazuline";
+  fs::create_directory_symlink(real, installed);
+  const std::string data = "--data-dir '" + (dir_ / "data").string() + "'";
+  struct Case {
+    std::string wrapper, args, assets;
+  };
+  const std::vector<Case> cases = {
+      {"env -u VT_ASSET_DIR", "", installed.string()},
+      {"env VT_ASSET_DIR=" + std::string(real), "", real},
+      {"env -u VT_ASSET_DIR", "--assets '" + std::string(real) + "'", real},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wrapper + " " + c.args);
+    Result r = Tazuline("--headless --frames 2 " + c.args + " " + data, c.wrapper, exe.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[app] assets: " + c.assets + "\n"), std::string::npos) << r.out;
+  }
+  // A folder without the generated files is not taken for the assets.
+  fs::remove(installed);
+  fs::create_directories(installed);
+  Result r = Tazuline("--headless --frames 2 " + data, "env -u VT_ASSET_DIR", exe.string());
+  EXPECT_EQ(r.out.find("[app] assets: " + installed.string()), std::string::npos) << r.out;
 }

@@ -1,6 +1,7 @@
 // The settings and credits panels, the shared panel-close sequence, and the message pop-up.
 #include <optional>
 
+#include "Version.h"
 #include "engine/Animator.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
@@ -149,9 +150,12 @@ TEST_F(PanelsTest, CreditsButtonClicksOnceAndShowsTheCreditsWhileSettingsClose) 
   EXPECT_EQ(LabelIn("UICredits", "Section0")->text,
             "Pictures of words.\nLicence: Apache 2.0\nAuthors: Google Inc");
   EXPECT_EQ(LabelIn("UICredits", "Heading1")->text, "Sounds");
+  // The page ends with the game's version.
+  EXPECT_EQ(LabelIn("UICredits", "TxtVersion")->text, std::string("Version ") + VT_VERSION);
   world_->Layout();
   float bottom = -1e9f;
-  for (const char* name : {"TxtCredits", "Heading0", "Section0", "Heading1", "Section1"}) {
+  for (const char* name :
+       {"TxtCredits", "Heading0", "Section0", "Heading1", "Section1", "TxtVersion"}) {
     const eng::Rect r = LabelIn("UICredits", name)->GetObject().CanvasRect();
     EXPECT_GE(r.y, bottom) << name << " overlaps the label above it";
     bottom = r.y + r.h;
