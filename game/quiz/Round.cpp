@@ -138,7 +138,7 @@ RowCheck Round::Check() const {
 
 int32_t Round::Place(size_t t) {
   const int32_t k = FirstEmptySlot();
-  if (k < 0 || !TileShown(t)) return -1;
+  if (k < 0 || !TileShown(t) || _TileLetter[t] == u'\0') return -1;
   _TileShown[t] = false;
   Slot& slot = _Slots[static_cast<size_t>(k)];
   slot.letter = _TileLetter[t];

@@ -99,7 +99,8 @@ class Round {
 
   // --- The player's moves -----------------------------------------------------------------------
   // Tile t's letter goes into the first empty slot, linked to t, and the tile leaves the tiles.
-  // The slot's position; -1 (nothing changes) when the row is full or the tile is not shown.
+  // The slot's position; -1 (nothing changes) when the row is full or the tile is not shown or
+  // carries no letter.
   int32_t Place(size_t t);
   // Slot i is emptied; the tile it links comes back among the tiles. Honoured also after the win.
   void Empty(size_t i);

@@ -202,5 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"LastWordNotReady", 166, false, true, true, "GameEndComplete", false, "", 166}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(QuizTest, ASpelledRowWinsAndIsSavedOnANegativeBalance) {
+  Open(0, -3);  // a damaged store
+  Win();
+  EXPECT_EQ(SavedIndex(), 1);
+  EXPECT_EQ(Coins(), 2);
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X2");
+}
+
 }  // namespace
 }  // namespace quiztest
