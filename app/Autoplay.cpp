@@ -156,7 +156,7 @@ bool Autoplay::Step(eng::World& world) {
 
 bool Autoplay::Spell(eng::World& world, UIGameScene& scene) {
   const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(scene.Index());
-  eng::Object* tiles = scene._GuessAnswer.Get();
+  eng::Object* tiles = scene.TileArea();
   if (!answer || !tiles)
     return Stop("word " + std::to_string(scene.Index()) + " has no answer or no tiles");
   const int32_t slot = scene.FirstEmptySlot();

@@ -1,5 +1,5 @@
 #pragma once
-// The controller of one letter tile: its letter is its label, its tile index its sibling position.
+// The press of one letter tile: tile t is child t of the tile area; the quiz screen places it.
 #include "engine/Object.h"
 
 class UIBtnGuessAnswer : public eng::Component {

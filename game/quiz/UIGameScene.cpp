@@ -1,5 +1,6 @@
-// Round set-up and the screen's life: how a round is built from the saved index (or rebuilt from
-// the round saved when a hint was paid) and how the screen moves on to the next one.
+// The screen's life and its rounds: finding the template's objects, dealing each round from the
+// saved index (or rebuilding the round saved when a hint was paid), showing the round on the
+// tiles and slots, and moving on to the next one.
 #include "game/quiz/UIGameScene.h"
 
 #include <cassert>
@@ -8,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "game/quiz/UIBlock.h"
+#include "game/quiz/QuizMotion.h"
 #include "game/screens/Helper.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -16,7 +17,26 @@
 
 namespace {
 eng::Handle<UIGameScene> g_current;
+
+// The template's object `name` below `root`, hidden ones included; nullptr (logged) when absent.
+eng::Object* Part(eng::Object& root, const std::string& name) {
+  eng::Object* o = root.FindDescendant(name);
+  if (!o)
+    eng::Log::Error("[quiz] the quiz screen has no object '" + name + "' under '" + root.Name() +
+                    "'");
+  return o;
 }
+
+template <class T>
+eng::Handle<T> PartComponent(eng::Object& root, const std::string& name) {
+  eng::Object* o = Part(root, name);
+  return eng::Handle<T>(o ? o->GetComponentInChildren<T>() : nullptr);
+}
+
+void SetText(eng::Label* label, const std::string& text) {
+  if (label && label->text != text) label->text = text;
+}
+}  // namespace
 
 UIGameScene* UIGameScene::Current() { return g_current.Get(); }
 
@@ -40,10 +60,38 @@ void UIGameScene::Start() {
       });
     });
   }
+  FindParts();
   if (_Blocks) _RowRestX = _Blocks->localPosition.x;
   SetLanguage();
   InitGame();
   SetCoinUI(GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT));
+}
+
+void UIGameScene::FindParts() {
+  eng::Object& root = GetObject();
+  _ImgQuiz = PartComponent<eng::Image>(root, "ImgQuiz");
+  _Blocks = eng::Handle<eng::Object>(Part(root, "Blocks"));
+  _GuessAnswer = eng::Handle<eng::Object>(Part(root, "GuessAnswer"));
+  _GameEnd = eng::Handle<eng::Object>(Part(root, "GameEnd"));
+  _GameEndWatchVideo = eng::Handle<eng::Object>(Part(root, "GameEndWatchVideo"));
+  _GameEndComplete = eng::Handle<eng::Object>(Part(root, "GameEndComplete"));
+  _GameEndRateUs = eng::Handle<eng::Object>(Part(root, "GameEndRateUs"));
+  _GameEndShare = eng::Handle<eng::Object>(Part(root, "GameEndShare"));
+  _BtnWatchVideo = eng::Handle<eng::Object>(Part(root, "BtnWatchVideo"));
+  _TxtWatchVideoCoins = PartComponent<eng::Label>(root, "TxtWatchVideoCoins");
+  _TxtShareCoins = PartComponent<eng::Label>(root, "TxtShareCoins");
+  _GOShareTitle = eng::Handle<eng::Object>(Part(root, "GOShareTitle"));
+  _GOShareCoins = eng::Handle<eng::Object>(Part(root, "GOShareCoins"));
+  _TxtCoin = PartComponent<eng::Label>(root, "TxtCoin");
+  _TxtWordNumber = PartComponent<eng::Label>(root, "TxtWordNumber");
+  _ImgWordCard = PartComponent<eng::Image>(root, "ImgWordCard");
+  _TxtWordKana = PartComponent<eng::Label>(root, "TxtWordKana");
+  _TxtWordRomaji = PartComponent<eng::Label>(root, "TxtWordRomaji");
+  _TxtWordMeaning = PartComponent<eng::Label>(root, "TxtWordMeaning");
+  _CoinPill = eng::Handle<eng::Object>(Part(root, "CoinBox"));
+  _Motion = eng::Handle<eng::Component>(root.GetComponent<QuizMotion>());
+  _HintButtons.clear();
+  for (const quiz::Hint& hint : quiz::Hints()) _HintButtons.emplace_back(Part(root, hint.button));
 }
 
 void UIGameScene::Update() {
@@ -56,82 +104,61 @@ eng::Label* UIGameScene::LabelOf(eng::Object* o) {
   return o ? o->GetComponentInChildren<eng::Label>() : nullptr;
 }
 
-std::u16string UIGameScene::CurrentAnswer() const {
-  const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(_Index);
-  return answer ? *answer : std::u16string();
-}
-
 void UIGameScene::InitGame() {
   if (_GameEnd) _GameEnd->SetShown(false);
   if (_GuessAnswer) _GuessAnswer->SetShown(true);
-  _IsGameEnd = false;
   _PanelAt = -1;
-  SetIndex();
+
+  eng::World& world = GetWorld();
+  quiz::RoundWord word;
+  word.index = progress::SavedQuizIndex(world.Prefs());
+  eng::Log::Info("Index: " + std::to_string(word.index));
+  const DBWord& words = Game::instance()->_DBWord;
+  if (const std::u16string* answer = words.GetAnswer(word.index)) word.answer = *answer;
+  word.hiragana = words.IsHiragana(word.index);
+  const size_t tiles = _GuessAnswer ? _GuessAnswer->ChildCount() : 0;
+  // The template must offer a tile for every letter of the longest answer; with fewer the round
+  // cannot be dealt.
+  assert(tiles >= word.answer.size() &&
+         "The quiz template has fewer letter tiles than the answer has letters");
+  progress::ReadView view(world.Prefs());
+  std::optional<quiz::Round> saved = quiz::Round::Restore(view, word, tiles);
+  _Round = saved ? std::move(*saved)
+                 : quiz::Round::Deal(std::move(word), tiles, [&world](int32_t lo, int32_t hi) {
+                     return world.RandomRange(lo, hi);
+                   });
+
   SetWordNumber();
   SetQuizImage();
   InstantiateBlocks();
-  _Revealed = 0;
-  if (RestoreSavedRound()) return;
-  RandomRightAlphabets();
-  RandomWrongAlphabets();
+  ShowRound();
 }
 
-bool UIGameScene::IsWrongLetter(char16_t letter) {
-  const auto& table =
-      Game::instance()->_DBWord.IsHiragana(_Index) ? Const::HIRAGANA : Const::KATAKANA;
-  for (size_t k = 0; k < table.size(); ++k)
-    if (table[k] == std::u16string(1, letter)) return !IsRightAlphabet(static_cast<int32_t>(k));
-  return false;
-}
-
-bool UIGameScene::RestoreSavedRound() {
-  if (!_GuessAnswer) return false;
-  const size_t n = _GuessAnswer->ChildCount();
-  const std::u16string answer = CurrentAnswer();
-  progress::ReadView view(GetWorld().Prefs());
-  const std::optional<SavedRound> round = SavedRound::Load(
-      view, _Index, answer, n, [this](char16_t letter) { return IsWrongLetter(letter); });
-  if (!round) return false;
-  _IndexAnswers = round->tiles;
-  _Letters = round->letters;
-  for (size_t p = 0; p < n; ++p)
-    if (eng::Label* label = LabelOf(_GuessAnswer->Child(static_cast<size_t>(_IndexAnswers[p]))))
-      label->text = eng::ToUtf8(_Letters.substr(p, 1));
-  _IndexRemoveLetter.assign(n - answer.size(), -1);
-  _CountRemoveLetter = 0;
-  for (size_t t = 0; t < n; ++t) {
-    if (!(round->removed >> t & 1u)) continue;
-    _IndexRemoveLetter[static_cast<size_t>(_CountRemoveLetter++)] = static_cast<int32_t>(t);
-    _GuessAnswer->Child(t)->SetShown(false);
+void UIGameScene::ShowRound() {
+  if (eng::Object* tiles = _GuessAnswer.Get()) {
+    for (size_t t = 0; t < tiles->ChildCount() && t < _Round.TileCount(); ++t) {
+      eng::Object* tile = tiles->Child(t);
+      const char16_t letter = _Round.TileLetter(t);
+      SetText(LabelOf(tile), letter ? eng::ToUtf8(std::u16string(1, letter)) : std::string());
+      if (tile->ShownSelf() != _Round.TileShown(t)) tile->SetShown(_Round.TileShown(t));
+    }
   }
-  for (size_t i = 0; i < answer.size(); ++i)
-    if (round->revealed >> i & 1u) RevealSlot(static_cast<int32_t>(i));
-  eng::Log::Info("[progress] word " + std::to_string(_Index) +
-                 ": the round paid for is built as it was saved");
-  return true;
-}
-
-SavedRound UIGameScene::CurrentRound() const {
-  SavedRound round;
-  round.word = _Index;
-  round.tiles = _IndexAnswers;
-  round.letters = _Letters;
-  for (int32_t k = 0; k < _CountRemoveLetter; ++k) {
-    const int32_t t = _IndexRemoveLetter[static_cast<size_t>(k)];
-    if (t >= 0 && static_cast<size_t>(t) < SavedRound::MAX_TILES) round.removed |= 1u << t;
+  if (eng::Object* blocks = _Blocks.Get()) {
+    for (size_t i = 0; i < blocks->ChildCount() && i < _Round.Slots().size(); ++i) {
+      eng::Object* slot = blocks->Child(i);
+      const quiz::Slot& state = _Round.Slots()[i];
+      SetText(LabelOf(slot),
+              state.letter ? eng::ToUtf8(std::u16string(1, state.letter)) : std::string());
+      // The slot's "given" mark: the reveal hint placed its letter.
+      if (eng::Object* mark = slot->FindChild("Given"))
+        if (mark->ShownSelf() != state.given) mark->SetShown(state.given);
+    }
   }
-  round.revealed = _Revealed;
-  return round;
-}
-
-void UIGameScene::SetIndex() {
-  _Index = progress::SavedQuizIndex(GetWorld().Prefs());
-  eng::Log::Info("Index: " + std::to_string(_Index));
 }
 
 void UIGameScene::SetQuizImage() {
   if (!_ImgQuiz) return;
-  const std::string* path = Game::instance()->_DBWord.GetImagePath(_Index);
+  const std::string* path = Game::instance()->_DBWord.GetImagePath(Index());
   if (path)
     _ImgQuiz->SetSprite(*path);
   else
@@ -140,8 +167,7 @@ void UIGameScene::SetQuizImage() {
 
 void UIGameScene::InstantiateBlocks() {
   if (!_Blocks) return;
-  const size_t length = CurrentAnswer().size();
-  for (size_t i = 0; i < length; ++i) {
+  for (size_t i = 0; i < _Round.Length(); ++i) {
     eng::Object* block =
         Helper::InstantiatePrefab(Const::PREFAB_PATH_BLOCK, Const::PREFAB_NAME_BLOCK);
     if (!block) continue;
@@ -150,91 +176,12 @@ void UIGameScene::InstantiateBlocks() {
   }
 }
 
-void UIGameScene::ResetIndexArrayValue(std::vector<int32_t>& array_answers) {
-  for (auto& v : array_answers) v = -1;
-}
-
-bool UIGameScene::IsDuplicateIndex(int32_t index, const std::vector<int32_t>& array_answers) const {
-  bool found = false;
-  for (int32_t v : array_answers)
-    if (v == index) found = true;
-  return found;
-}
-
-int32_t UIGameScene::RandomAnswerIndex(int32_t max, const std::vector<int32_t>& array_answers) {
-  int32_t r;
-  do {
-    r = GetWorld().RandomRange(0, max);
-  } while (IsDuplicateIndex(r, array_answers));
-  return r;
-}
-
-void UIGameScene::RandomRightAlphabets() {
-  const int32_t n = _GuessAnswer ? static_cast<int32_t>(_GuessAnswer->ChildCount()) : 0;
-  const std::u16string answer = CurrentAnswer();
-  const int32_t length = static_cast<int32_t>(answer.size());
-  // The template must offer a tile for every letter of the longest answer; with fewer the draw
-  // below could never finish.
-  assert(n >= length && "The quiz template has fewer letter tiles than the answer has letters");
-  _IndexAnswers.assign(static_cast<size_t>(n), -1);
-  ResetIndexArrayValue(_IndexAnswers);
-  _Letters.assign(static_cast<size_t>(n), u'\0');
-  if (n < length) {
-    eng::Log::Error("[quiz] " + std::to_string(n) + " letter tiles cannot hold the " +
-                    std::to_string(length) + " letters of word " + std::to_string(_Index));
-    return;
-  }
-  for (int32_t i = 0; i < length; ++i) {
-    int32_t p = RandomAnswerIndex(n, _IndexAnswers);
-    _IndexAnswers[static_cast<size_t>(i)] = p;
-    _Letters[static_cast<size_t>(i)] = answer[static_cast<size_t>(i)];
-    if (eng::Label* label = LabelOf(_GuessAnswer->Child(static_cast<size_t>(p))))
-      label->text = eng::ToUtf8(answer.substr(static_cast<size_t>(i), 1));
-  }
-}
-
-void UIGameScene::RandomWrongAlphabets() {
-  const int32_t n = static_cast<int32_t>(_IndexAnswers.size());
-  const int32_t length = static_cast<int32_t>(CurrentAnswer().size());
-  _IndexRemoveLetter.assign(static_cast<size_t>(std::max(0, n - length)), -1);
-  ResetIndexArrayValue(_IndexRemoveLetter);
-  _CountRemoveLetter = 0;
-  if (n < length) return;
-  for (int32_t i = length; i < n; ++i) {
-    int32_t p = RandomAnswerIndex(n, _IndexAnswers);
-    _IndexAnswers[static_cast<size_t>(i)] = p;
-    std::u16string letter = RamdomWrongAlphabetsFromArray();
-    _Letters[static_cast<size_t>(i)] = letter.empty() ? u'\0' : letter[0];
-    if (eng::Label* label = LabelOf(_GuessAnswer->Child(static_cast<size_t>(p))))
-      label->text = eng::ToUtf8(letter);
-  }
-}
-
-std::u16string UIGameScene::RamdomWrongAlphabetsFromArray() {
-  int32_t r;
-  do {
-    r = GetWorld().RandomRange(0, static_cast<int32_t>(Const::HIRAGANA.size()));
-  } while (IsRightAlphabet(r));
-  return Game::instance()->_DBWord.IsHiragana(_Index) ? Const::HIRAGANA[static_cast<size_t>(r)]
-                                                      : Const::KATAKANA[static_cast<size_t>(r)];
-}
-
-bool UIGameScene::IsRightAlphabet(int32_t index) {
-  const auto& table =
-      Game::instance()->_DBWord.IsHiragana(_Index) ? Const::HIRAGANA : Const::KATAKANA;
-  const std::u16string& entry = table[static_cast<size_t>(index)];
-  for (char16_t letter : CurrentAnswer())
-    if (entry == std::u16string(1, letter)) return true;
-  return false;
-}
-
 void UIGameScene::NextGame() {
-  if (_Index + 1 >= Game::instance()->_DBWord.Count()) {
+  if (Index() + 1 >= Game::instance()->_DBWord.Count()) {
     eng::Log::Info("Finished all vocab");
     return;
   }
   DestroyBlocksChild();
-  ReActiveBtnGuessAnswer();
   InitGame();
 }
 
@@ -242,9 +189,4 @@ void UIGameScene::DestroyBlocksChild() {
   if (!_Blocks) return;
   // Destroy detaches at once, so the new round's slots are the only children.
   while (_Blocks->ChildCount() > 0) _Blocks->Child(_Blocks->ChildCount() - 1)->Destroy();
-}
-
-void UIGameScene::ReActiveBtnGuessAnswer() {
-  if (!_GuessAnswer) return;
-  for (size_t i = 0; i < _GuessAnswer->ChildCount(); ++i) _GuessAnswer->Child(i)->SetShown(true);
 }

@@ -1,13 +1,12 @@
-// The answer check: a full row is compared with the word's answer letter by letter; a wrong row
-// flashes red, then dark grey; a right row wins the round and shows the end-of-round panel. The
-// win's values (index, best, coins, the saved round deleted) are one store transaction.
+// Letter entry and the answer check on screen: a tile press places its letter, a slot press gives
+// it back; a full wrong row flashes red, then dark grey; a right row wins the round and shows the
+// end-of-round panel. The win's values (index, best, coins, the saved round deleted) are one store
+// transaction.
 #include <string>
 
 #include "engine/Sequence.h"
-#include "engine/Text.h"
 #include "engine/World.h"
 #include "game/quiz/QuizSound.h"
-#include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
@@ -25,55 +24,48 @@ void Show(const eng::Handle<eng::Object>& o, bool shown) {
 }
 }  // namespace
 
-UIBlock* UIGameScene::BlockAt(int32_t i) const {
-  eng::Object* blocks = _Blocks.Get();
-  if (!blocks || i < 0 || static_cast<size_t>(i) >= blocks->ChildCount()) return nullptr;
-  return blocks->Child(static_cast<size_t>(i))->GetComponent<UIBlock>();
+void UIGameScene::PressTile(size_t tile) {
+  // The full row decides, not the win: after a win the tile area is hidden anyway.
+  if (_Round.Place(tile) < 0) return;
+  ShowRound();
+  CheckGameEnd();
 }
 
-int32_t UIGameScene::FirstEmptySlot() const {
-  eng::Object* blocks = _Blocks.Get();
-  if (!blocks) return -1;
-  for (size_t i = 0; i < blocks->ChildCount(); ++i) {
-    eng::Label* label = LabelOf(blocks->Child(i));
-    if (label && label->text.empty()) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
-
-bool UIGameScene::IsGameEnd() { return FirstEmptySlot() == -1; }
-
-bool UIGameScene::IsRightAnswer() {
-  const std::u16string answer = CurrentAnswer();
-  eng::Object* blocks = _Blocks.Get();
-  if (!blocks) return answer.empty();
-  for (size_t i = 0; i < blocks->ChildCount(); ++i) {
-    // Letters are single 16-bit code units; a slot beyond the answer can never be right.
-    if (i >= answer.size()) return false;
-    eng::Label* label = LabelOf(blocks->Child(i));
-    if (!label || eng::ToUtf16(label->text) != answer.substr(i, 1)) return false;
-  }
-  return true;
+void UIGameScene::PressSlot(size_t slot) {
+  _Round.Empty(slot);
+  ShowRound();
 }
 
 void UIGameScene::CheckGameEnd() {
-  if (!IsGameEnd()) return;
-  if (!IsRightAnswer()) {
-    ChangeAlphabetsColorForSeconds();
-    return;
+  switch (_Round.Check()) {
+    case quiz::RowCheck::NotFull:
+      return;
+    case quiz::RowCheck::Wrong:
+      ChangeAlphabetsColorForSeconds();
+      return;
+    case quiz::RowCheck::Right:
+      break;
   }
-  ShowWin(progress::SaveWin(GetWorld().Prefs(), _Index));
+  progress::WinResult win;
+  if (SaveWin(0, win)) ShowWin(win);
+}
+
+bool UIGameScene::SaveWin(int32_t price, progress::WinResult& win) {
+  win = progress::SaveWin(GetWorld().Prefs(), Index(), price, quiz::Round::WIN_PAY);
+  if (win.refused) return false;
+  _Round.MarkWon();
+  ShowRound();
+  return true;
 }
 
 void UIGameScene::ShowWin(const progress::WinResult& win) {
   PlayQuizSound(SoundType::CROWD_APPLAUSE);
   Show(_GuessAnswer, false);
   // The panel appears once the solved row has been held on screen (HoldSolvedRow).
-  _IsGameEnd = true;
   SetWordCard();
 
   eng::IPrefs& prefs = GetWorld().Prefs();
-  if (_Index + 1 < Game::instance()->_DBWord.Count()) {
+  if (Index() + 1 < Game::instance()->_DBWord.Count()) {
     Show(_GameEndComplete, false);
     Show(_GameEndRateUs, false);
     if (ads::Placement().IsReady(PLACEMENT_REWARDED_VIDEO)) {
@@ -103,15 +95,19 @@ void UIGameScene::ShowWin(const progress::WinResult& win) {
   }
   SetCoinUI(win.coins);
   HoldSolvedRow();
+  ReportWin(Index(), win);
+}
+
+void UIGameScene::ReportWin(int32_t index, const progress::WinResult& win) {
   // The platform board hears of every solved word; the online board gets the player's best, so
   // replaying the list never lowers their row.
-  GPGSManager::OnWordSolved(_Index);
+  GPGSManager::OnWordSolved(index);
   FirebaseManager::SubmitBest(win.best);
 }
 
 void UIGameScene::ChangeAlphabetsColorForSeconds() {
   // Each wrong row runs its own sequence; a running one is neither stopped nor restarted. The
-  // sequence ends with this controller, so `this` outlives every step.
+  // sequence ends with this screen, so `this` outlives every step.
   ShakeRow();
   GetWorld().StartSequence(this, eng::Sequence()
                                      .Then([this] { ChangeAlphabetsColor(FLASH_WRONG); })

@@ -1,17 +1,14 @@
-// Coins and the three paid hints. The balance lives only in the preference store: a hint's price
-// is checked against the stored balance and taken in one transaction with the round it leaves
-// (saved, so that a paid round comes back as it was), then the coin label shows the result.
+// Coins and the paid hints on screen. The balance lives only in the preference store: a hint's
+// price is checked against the stored balance and taken in one transaction with the round it
+// leaves (saved, so that a paid round comes back as it was) or with the win it makes; then the
+// coin label shows the result. What each hint does is its row of the hint table.
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "engine/Log.h"
-#include "engine/Text.h"
 #include "engine/World.h"
 #include "game/quiz/QuizSound.h"
-#include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/services/GPGSManager.h"
 #include "game/state/Const.h"
@@ -22,19 +19,19 @@ void UIGameScene::SetCoinUI(int32_t coin) {
   ShowPriceTags(coin);
 }
 
-bool UIGameScene::RefuseIfShort(int32_t price) {
+bool UIGameScene::RefuseIfShort(const quiz::Hint& hint) {
   const int32_t coins = GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT);
-  if (coins >= price) return false;
-  RefuseHint(coins, price);
+  if (coins >= hint.price) return false;
+  RefuseHint(hint, coins);
   return true;
 }
 
-void UIGameScene::RefuseHint(int32_t coins, int32_t price) {
-  eng::Log::Info("coin not enough");
+void UIGameScene::RefuseHint(const quiz::Hint& hint, int32_t coins) {
+  eng::Log::Info(hint.refusalLog);
   SetCoinUI(coins);  // the label may show a balance another window has spent since
   // 64-bit: a damaged store may hold a very negative balance.
-  const int64_t missing = static_cast<int64_t>(price) - coins;
-  ShowCoinsMissing(static_cast<int32_t>(std::min<int64_t>(missing, INT32_MAX)));
+  const int64_t missing = static_cast<int64_t>(hint.price) - coins;
+  ShowCoinsMissing(hint, static_cast<int32_t>(std::min<int64_t>(missing, INT32_MAX)));
 }
 
 void UIGameScene::RefreshBalance() {
@@ -46,121 +43,43 @@ void UIGameScene::RefreshBalance() {
   progress::TellIfUnsaved(prefs);
 }
 
-void UIGameScene::OnClickBomb() {
+void UIGameScene::PressHint(quiz::HintId id) {
   PlayQuizSound(SoundType::CLICK);
-  if (_IsGameEnd) return;
-  RemoveLetter();
-}
-
-void UIGameScene::OnClickHint() {
-  PlayQuizSound(SoundType::CLICK);
-  if (_IsGameEnd) return;
-  HintALetter();
-}
-
-void UIGameScene::OnClickLightBulb() {
-  PlayQuizSound(SoundType::CLICK);
-  if (_IsGameEnd) return;
-  SolvedQuiz();
-}
-
-void UIGameScene::RemoveLetter() {
-  const int32_t n = _GuessAnswer ? static_cast<int32_t>(_GuessAnswer->ChildCount()) : 0;
-  const int32_t length = static_cast<int32_t>(CurrentAnswer().size());
-  const int32_t price = Const::VALUE_HINT_REMOVE_LETTER;
-  // Every wrong letter gone already (or a round that could not be built): no charge, though a
-  // balance below the price is still told first.
-  if (_CountRemoveLetter >= n - length || static_cast<int32_t>(_IndexAnswers.size()) != n) {
-    RefuseIfShort(price);
+  if (_Round.Won()) return;
+  const quiz::Hint& hint = quiz::HintById(id);
+  eng::World& world = GetWorld();
+  // The hint acts on a copy, which becomes the round once the store has taken the price.
+  quiz::Round after = _Round;
+  const std::optional<std::string> note =
+      hint.action(after, [&world](int32_t lo, int32_t hi) { return world.RandomRange(lo, hi); });
+  if (!note) {
+    // Nothing to do: no charge, though a balance below the price is still told first.
+    if (!RefuseIfShort(hint) && hint.checksRow) CheckGameEnd();
     return;
   }
-  const int32_t t = RandomRemoveLetter();
-  SavedRound round = CurrentRound();
-  if (static_cast<size_t>(t) < SavedRound::MAX_TILES) round.removed |= 1u << t;
-  const progress::HintResult paid = progress::PayHint(GetWorld().Prefs(), price, round);
-  if (paid.outcome == progress::HintOutcome::Refused) return RefuseHint(paid.coins, price);
-  eng::Log::Info("guessAnswerIndex " + std::to_string(t));
-  _IndexRemoveLetter[static_cast<size_t>(_CountRemoveLetter)] = t;
-  ++_CountRemoveLetter;
-  eng::Object* tile = _GuessAnswer->Child(static_cast<size_t>(t));
-  if (tile->ShownSelf())
-    tile->SetShown(false);
-  else
-    RemoveLetterFromBlocks(length, t);  // the letter sits in a slot; it goes for good
-  SetCoinUI(paid.coins);
-  GPGSManager::OnHintUsed(GPGSManager::HintKind::RemoveLetter);
-}
-
-int32_t UIGameScene::RandomRemoveLetter() {
-  const int32_t length = static_cast<int32_t>(CurrentAnswer().size());
-  const int32_t n = static_cast<int32_t>(_IndexAnswers.size());
-  int32_t t;
-  do {
-    t = _IndexAnswers[static_cast<size_t>(GetWorld().RandomRange(length, n))];
-  } while (IsDuplicateIndex(t, _IndexRemoveLetter));
-  return t;
-}
-
-void UIGameScene::RemoveLetterFromBlocks(int32_t count, int32_t index) {
-  for (int32_t i = 0; i < count; ++i) {
-    UIBlock* block = BlockAt(i);
-    if (block && block->_IndexBtnGuessAnswer == index) {
-      block->ResetBlock();
+  if (hint.charge == quiz::HintCharge::InTheWin) {
+    const quiz::Round before = _Round;
+    _Round = std::move(after);
+    progress::WinResult win;
+    if (_Round.Check() != quiz::RowCheck::Right || !SaveWin(hint.price, win)) {
+      _Round = before;
+      if (win.refused) RefuseHint(hint, win.coins);
       return;
     }
-  }
-}
-
-void UIGameScene::RevealSlot(int32_t i) {
-  eng::Object* slot = _Blocks ? _Blocks->Child(static_cast<size_t>(i)) : nullptr;
-  if (!slot) return;
-  if (eng::Label* label = LabelOf(slot))
-    label->text = eng::ToUtf8(CurrentAnswer().substr(static_cast<size_t>(i), 1));
-  const int32_t tile = _IndexAnswers[static_cast<size_t>(i)];
-  if (UIBlock* block = slot->GetComponent<UIBlock>()) {
-    block->_IndexBtnGuessAnswer = tile;
-    block->MarkGiven(true);
-  }
-  if (tile >= 0 && _GuessAnswer && static_cast<size_t>(tile) < _GuessAnswer->ChildCount())
-    _GuessAnswer->Child(static_cast<size_t>(tile))->SetShown(false);
-  if (static_cast<size_t>(i) < SavedRound::MAX_TILES) _Revealed |= 1u << i;
-}
-
-void UIGameScene::HintALetter() {
-  const int32_t i = FirstEmptySlot();
-  const std::u16string answer = CurrentAnswer();
-  const int32_t price = Const::VALUE_HINT_A_LETTER;
-  if (i < 0 || static_cast<size_t>(i) >= answer.size() ||
-      static_cast<size_t>(i) >= _IndexAnswers.size() ||
-      static_cast<size_t>(i) >= SavedRound::MAX_TILES) {
-    // Nothing to reveal: no charge; a full row is checked again (a wrong one flashes).
-    if (!RefuseIfShort(price)) CheckGameEnd();
+    ReportHint(hint);
+    ShowWin(win);
     return;
   }
-  SavedRound round = CurrentRound();
-  round.revealed |= 1u << i;
-  const progress::HintResult paid = progress::PayHint(GetWorld().Prefs(), price, round);
-  if (paid.outcome == progress::HintOutcome::Refused) return RefuseHint(paid.coins, price);
-  if (paid.outcome == progress::HintOutcome::Paid) {
-    RevealSlot(i);
-    SetCoinUI(paid.coins);
-    GPGSManager::OnHintUsed(GPGSManager::HintKind::RevealLetter);
-  }
-  // Also on a full row: a wrong one flashes again, free of charge.
-  CheckGameEnd();
+  const progress::HintResult paid = progress::PayHint(world.Prefs(), hint.price, after.Saved());
+  if (paid.outcome == progress::HintOutcome::Refused) return RefuseHint(hint, paid.coins);
+  if (!note->empty()) eng::Log::Info(*note);
+  _Round = std::move(after);
+  ShowRound();
+  SetCoinUI(paid.coins);
+  ReportHint(hint);
+  // A hint that fills a slot may complete the row: a right one wins, a wrong one flashes (also
+  // again, free of charge, when there was nothing left to fill).
+  if (hint.checksRow) CheckGameEnd();
 }
 
-void UIGameScene::SolvedQuiz() {
-  // The charge is the win's own transaction: a solve is never paid without its win kept.
-  const progress::WinResult win =
-      progress::SaveWin(GetWorld().Prefs(), _Index, Const::VALUE_SOLVED_QUIZ);
-  if (win.refused) return RefuseHint(win.coins, Const::VALUE_SOLVED_QUIZ);
-  const std::u16string answer = CurrentAnswer();
-  if (eng::Object* blocks = _Blocks.Get()) {
-    for (size_t i = 0; i < blocks->ChildCount() && i < answer.size(); ++i)
-      if (eng::Label* label = LabelOf(blocks->Child(i)))
-        label->text = eng::ToUtf8(answer.substr(i, 1));
-  }
-  GPGSManager::OnHintUsed(GPGSManager::HintKind::SolveQuiz);
-  ShowWin(win);
-}
+void UIGameScene::ReportHint(const quiz::Hint& hint) { GPGSManager::OnHintUsed(hint.achievement); }

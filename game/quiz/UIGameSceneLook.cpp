@@ -16,7 +16,6 @@
 #include "game/localisation/KeyText.h"
 #include "game/localisation/LanguageOptions.h"
 #include "game/quiz/QuizMotion.h"
-#include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/UIToast.h"
 #include "game/state/Const.h"
@@ -67,13 +66,13 @@ std::string UIGameScene::WordCardText(int32_t index) {
 void UIGameScene::SetWordNumber() {
   if (_TxtWordNumber)
     _TxtWordNumber->text =
-        std::to_string(_Index + 1) + " / " + std::to_string(Game::instance()->_DBWord.Count());
+        std::to_string(Index() + 1) + " / " + std::to_string(Game::instance()->_DBWord.Count());
 }
 
 void UIGameScene::SetWordCard() {
-  const std::u16string answer = CurrentAnswer();
+  const std::u16string& answer = _Round.Answer();
   if (_ImgWordCard) {
-    const std::string* path = Game::instance()->_DBWord.GetImagePath(_Index);
+    const std::string* path = Game::instance()->_DBWord.GetImagePath(Index());
     if (path)
       _ImgWordCard->SetSprite(*path);
     else
@@ -91,7 +90,7 @@ void UIGameScene::SetWordCard() {
   if (_TxtWordMeaning) {
     Game::instance()->_DBLanguage.SetFont(_TxtWordMeaning.Get());
     _TxtWordMeaning->lineSpacing = 1.0f;  // one line
-    _TxtWordMeaning->text = Meaning(_Index);
+    _TxtWordMeaning->text = Meaning(Index());
     _TxtWordMeaning->fontSize = LineSize(_TxtWordMeaning->text);
   }
 }
@@ -106,7 +105,6 @@ void UIGameScene::HoldSolvedRow() {
       if (eng::Object* well = slot->FindChild("Well"))
         if (auto* fill = well->GetComponent<eng::Image>()) fill->color = SOLVED_WELL;
       if (eng::Label* label = LabelOf(slot)) label->color = SOLVED_TEXT;
-      if (UIBlock* block = slot->GetComponent<UIBlock>()) block->MarkGiven(false);
       // Slots pop one after the other, left to right.
       eng::Handle<eng::Object> h(slot);
       if (motion)
@@ -168,27 +166,22 @@ void UIGameScene::ShowPanelAfterHold() {
   // the opening clip in the very frame the panel is first drawn (as when a button shows it).
   GetWorld().Post([self = eng::Handle<UIGameScene>(this)] {
     UIGameScene* s = self.Get();
-    if (s && s->_IsGameEnd && s->_PanelAt < 0 && s->_GameEnd) s->_GameEnd->SetShown(true);
+    if (s && s->_Round.Won() && s->_PanelAt < 0 && s->_GameEnd) s->_GameEnd->SetShown(true);
   });
 }
 
 void UIGameScene::ShowPriceTags(int32_t coin) {
-  const struct {
-    const eng::Handle<eng::Object>& button;
-    int32_t price;
-  } hints[] = {{_BtnRemoveLetter, Const::VALUE_HINT_REMOVE_LETTER},
-               {_BtnHintLetter, Const::VALUE_HINT_A_LETTER},
-               {_BtnSolveQuiz, Const::VALUE_SOLVED_QUIZ}};
-  for (const auto& hint : hints)
-    if (eng::Object* b = hint.button.Get())
+  const std::vector<quiz::Hint>& hints = quiz::Hints();
+  for (size_t k = 0; k < hints.size() && k < _HintButtons.size(); ++k)
+    if (eng::Object* b = _HintButtons[k].Get())
       if (eng::Object* tag = b->FindChild("PriceTag"))
-        tag->alpha = coin >= hint.price ? 1.0f : PRICE_TAG_DIM;
+        tag->alpha = coin >= hints[k].price ? 1.0f : PRICE_TAG_DIM;
 }
 
-void UIGameScene::ShowCoinsMissing(int32_t missing) {
+void UIGameScene::ShowCoinsMissing(const quiz::Hint& hint, int32_t missing) {
   PulseCoinPill();
-  UIToast::Show(missing == 1 ? GameText::Get(KeyText::COIN_MISSING)
-                             : GameText::Format(KeyText::COINS_MISSING, {std::to_string(missing)}));
+  UIToast::Show(missing == 1 ? GameText::Get(hint.missingOne)
+                             : GameText::Format(hint.missingMany, {std::to_string(missing)}));
 }
 
 void UIGameScene::PulseCoinPill() {
@@ -213,7 +206,7 @@ void UIGameScene::ShakeRow() {
 }
 
 void UIGameScene::ShareWord() {
-  const std::string text = GameText::Format(KeyText::SHARE_TEXT, {WordCardText(_Index)});
+  const std::string text = GameText::Format(KeyText::SHARE_TEXT, {WordCardText(Index())});
   switch (GetWorld().ShareText(text)) {
     case eng::ShareResult::Copied:
       UIToast::Show(GameText::Get(KeyText::SHARE_COPIED));

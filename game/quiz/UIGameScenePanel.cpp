@@ -3,6 +3,7 @@
 // their saved flags, each read, paid and set in one transaction.
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "game/quiz/QuizSound.h"
 #include "game/quiz/UIGameScene.h"
@@ -11,19 +12,30 @@
 #include "game/state/Game.h"
 
 void UIGameScene::SetLanguage() {
+  // Each fixed label of the panel and the text key it shows.
+  static const struct {
+    const char* key;
+    const char* label;
+  } LABELS[] = {
+      {"key_free_coins_watch_video", "TxtFreeCoinsWatchVideo"},
+      {"key_watch_video", "TxtBtnWatch"},
+      {"key_next", "TxtBtnNext"},
+      {"key_game_conplete", "TxtGameComplete"},
+      {"key_back", "TxtBtnBack"},
+      {"key_rate_us", "TxtBtnRateUsGameComplete"},
+      {"key_free_coins_rate_us", "TxtFreeCoinRateUs"},
+      {"key_rate_us", "TxtBtnRateUs"},
+      {"key_next", "TxtNextRateUs"},
+      {"key_free_coins_share", "TxtFreeCoinShare"},
+      {"key_share", "TxtBtnShare"},
+      {"key_next", "TxtBtnShareNext"},
+  };
   DBLanguage& texts = Game::instance()->_DBLanguage;
-  texts.SetLanguage("key_free_coins_watch_video", _TxtFreeCoinsWatchVideo.Get());
-  texts.SetLanguage("key_watch_video", _TxtBtnWatch.Get());
-  texts.SetLanguage("key_next", _TxtBtnNext.Get());
-  texts.SetLanguage("key_game_conplete", _TxtGameComplete.Get());
-  texts.SetLanguage("key_back", _TxtBtnBack.Get());
-  texts.SetLanguage("key_rate_us", _TxtBtnRateUsGameComplete.Get());
-  texts.SetLanguage("key_free_coins_rate_us", _TxtFreeCoinRateUs.Get());
-  texts.SetLanguage("key_rate_us", _TxtBtnRateUs.Get());
-  texts.SetLanguage("key_next", _TxtNextRateUs.Get());
-  texts.SetLanguage("key_free_coins_share", _TxtFreeCoinShare.Get());
-  texts.SetLanguage("key_share", _TxtBtnShare.Get());
-  texts.SetLanguage("key_next", _TxtBtnShareNext.Get());
+  for (const auto& row : LABELS) {
+    eng::Object* o = GetObject().FindDescendant(row.label);
+    if (!o) eng::Log::Error(std::string("[quiz] the quiz screen has no label '") + row.label + "'");
+    texts.SetLanguage(row.key, o ? o->GetComponent<eng::Label>() : nullptr);
+  }
 }
 
 void UIGameScene::OnClickBack() {

@@ -102,16 +102,18 @@ bool RestartListIfComplete(eng::IPrefs& prefs) {
   return *restarted;
 }
 
-WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price) {
+WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, int32_t pay) {
   const int32_t count = WordCount();
   assert(index >= 0 && index < count && "SaveWin takes the won word's position in the list");
   assert(price >= 0 && "SaveWin's price is what the solve hint costs, never a payment");
+  assert(pay >= 0 && "SaveWin's pay is what the win adds to the balance");
   auto out = std::make_shared<WinResult>();
-  Change(prefs, [count, index, price, out](eng::IPrefsTxn& txn) {
+  Change(prefs, [count, index, price, pay, out](eng::IPrefsTxn& txn) {
     WinResult& result = *out;
     result = {};
     const int32_t balance = txn.GetInt(Const::KEY_COIN_AMOUNT);
-    if (balance < price) {
+    // A spelled row costs nothing: a damaged, negative balance never stops its win.
+    if (price > 0 && balance < price) {
       result.refused = true;
       result.coins = balance;
       return;
@@ -124,8 +126,8 @@ WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price) {
     if (index + 1 >= count) txn.SetInt(Const::KEY_QUIZ_COMPLETE, 1);
     result.best = std::max(ReadInRange(txn, Const::KEY_QUIZ_BEST, 0, count, true), index + 1);
     txn.SetInt(Const::KEY_QUIZ_BEST, result.best);
-    // balance >= price >= 0, so the difference stays in range.
-    result.coins = AddCoins(balance - price, Const::VALUE_COIN_WIN_ADD);
+    // balance >= price > 0 or price == 0, so the difference stays in range.
+    result.coins = AddCoins(balance - price, pay);
     txn.SetInt(Const::KEY_COIN_AMOUNT, result.coins);
     // The round paid for here is over. A saved round of the word played next is another
     // window's, still to be played: it stays.

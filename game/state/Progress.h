@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/Prefs.h"
+#include "game/state/Const.h"
 #include "game/state/SavedRound.h"
 
 namespace progress {
@@ -72,12 +73,14 @@ struct WinResult {
 };
 
 // The win of word `index` (0..count-1), one transaction: takes `price` first (the solve hint; 0
-// for a row the player spelled), refusing when the stored balance is below it; adds
-// VALUE_COIN_WIN_ADD; the saved index becomes the larger of the stored one and index + 1 (on the
-// last word it stays there and KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored
-// one and index + 1; and the saved round is deleted unless it is another window's paid round of
-// the word the saved index now points to.
-WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price = 0);
+// for a row the player spelled, which is never refused, whatever the stored balance), refusing
+// when the stored balance is below it; adds `pay` (what the round says a win pays); the saved index
+// becomes the larger of the stored one and index + 1 (on the last word it stays there and
+// KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored one and index + 1; and the
+// saved round is deleted unless it is another window's paid round of the word the saved index now
+// points to.
+WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price = 0,
+                  int32_t pay = Const::VALUE_COIN_WIN_ADD);
 
 struct Payment {
   bool paid = false;
@@ -93,7 +96,7 @@ Payment PayRateReward(eng::IPrefs& prefs);
 Payment PayVideoReward(eng::IPrefs& prefs);
 
 enum class HintOutcome {
-  Refused,      // the stored balance is below the price; nothing was written
+  Refused,  // the stored balance is below the price; nothing was written
   Paid,
 };
 struct HintResult {

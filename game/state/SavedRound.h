@@ -2,14 +2,15 @@
 // A round in which the player paid for a hint, as the preference store keeps it, so that the same
 // word comes back as it was paid for: the same letters on the same tiles, the same tiles taken by
 // the remove-a-wrong-letter hint, the same slots filled by the reveal-the-next-letter hint. Letters
-// the player placed by hand are not kept. The quiz screen writes it in the transaction that takes
-// a hint's price; a win of that word or a restart of the list deletes it.
+// the player placed by hand are not kept. It is the state of a quiz round (game/quiz/Round.h,
+// which makes and rebuilds it), written in the transaction that takes a hint's price; a win of
+// that word or a restart of the list deletes it.
 //
 // Keys, each a 32-bit value:
 //   KEY_ROUND_VERSION   the layout's version, VERSION
 //   KEY_ROUND_WORD      the word's position in the list
 //   KEY_ROUND_TILES     N, the number of letter tiles
-//   KEY_ROUND_TILE_<p>  entry p (0..N-1) of the tile assignment (the quiz screen's _IndexAnswers):
+//   KEY_ROUND_TILE_<p>  entry p (0..N-1) of the tile assignment (the round's IndexAnswers):
 //                       the tile index in bits 0-7, that tile's letter (one UTF-16 code unit) in
 //                       bits 8-23
 //   KEY_ROUND_REMOVED   bit t set: tile t was taken by the remove-a-wrong-letter hint

@@ -1,4 +1,4 @@
-// "Prefabs/Block": one answer slot. A new slot is empty and links no tile.
+// "Prefabs/Block": one answer slot, empty; what it holds is the quiz round's (game/quiz/Round.h).
 #include "engine/Templates.h"
 #include "engine/World.h"
 #include "game/quiz/UIBlock.h"
@@ -19,7 +19,6 @@ void RegisterBlockTemplate() {
     style::PadHitArea(slot);
     auto* button = slot->AddComponent<eng::Button>();
     auto* block = slot->AddComponent<UIBlock>();
-    block->_IndexBtnGuessAnswer = -1;
     button->Bind(block, &UIBlock::OnClickBlock);
     eng::Object* well = style::Node(slot, "Well", {0, 3}, {72, 90});
     style::Fill(well, style::SLOT, 16)->raycastTarget = false;

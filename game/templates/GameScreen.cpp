@@ -1,9 +1,10 @@
 // The "Game" screen: the quiz picture on a card, the answer slots, twelve letter tiles in two
 // rows of six, the word's number and the coin counter, the three hint buttons, and the
-// end-of-round panel: the word card above its four variants. Objects a controller holds are named
-// after the field without its underscore.
+// end-of-round panel: the word card above its four variants. The quiz screen (UIGameScene) finds
+// the objects it shows the round on by these names.
 #include "engine/Templates.h"
 #include "engine/World.h"
+#include "game/quiz/Hints.h"
 #include "game/quiz/QuizMotion.h"
 #include "game/quiz/UIBtnGuessAnswer.h"
 #include "game/quiz/UIGameScene.h"
@@ -47,7 +48,7 @@ void RegisterGameScreen() {
     w.SetBackdrop(style::LETTERBOX);
     style::Fill(root, style::BACKGROUND);
     auto* scene = root->AddComponent<UIGameScene>();
-    scene->_Motion = root->AddComponent<QuizMotion>();
+    root->AddComponent<QuizMotion>();
 
     // Top bar: back, title band, coins.
     Object* band = style::Node(root, "TopBand", {0, -590}, {720, 100});
@@ -80,35 +81,27 @@ void RegisterGameScreen() {
     auto* imgQuiz = img->AddComponent<eng::Image>();
     imgQuiz->raycastTarget = false;
 
-    // Hints: remove a wrong letter (5), reveal the next letter (15), solve (30); each shows its
-    // price on a small coin tag.
-    struct Hint {
-      const char* name;
-      const char* icon;
-      int price;
-      eng::Color color;
-      void (UIGameScene::*handler)();
-    } hints[] = {
-        {"BtnRemoveLetter", "UI/bomb", Const::VALUE_HINT_REMOVE_LETTER, style::RED,
-         &UIGameScene::OnClickBomb},
-        {"BtnHintLetter", "UI/hint", Const::VALUE_HINT_A_LETTER, style::SECONDARY,
-         &UIGameScene::OnClickHint},
-        {"BtnSolveQuiz", "UI/bulb", Const::VALUE_SOLVED_QUIZ, style::PURPLE,
-         &UIGameScene::OnClickLightBulb},
-    };
-    Object* hintButtons[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      Object* b = hintButtons[i] = style::ButtonBox(
-          root, hints[i].name, {-220.0f + 220 * i, HINTS_Y}, {196, 92}, hints[i].color, 46);
-      style::Icon(b, "Icon", hints[i].icon, {-50, 0}, {62, 62});
+    // The hint buttons, one per row of the hint table, left to right; each shows its price on a
+    // small coin tag.
+    const std::vector<quiz::Hint>& hints = quiz::Hints();
+    const float hintsLeft = -110.0f * static_cast<float>(hints.size() - 1);
+    for (size_t i = 0; i < hints.size(); ++i) {
+      const quiz::Hint& hint = hints[i];
+      Object* b =
+          style::ButtonBox(root, hint.button, {hintsLeft + 220 * static_cast<float>(i), HINTS_Y},
+                           {196, 92}, hint.colour, 46);
+      style::Icon(b, "Icon", hint.icon, {-50, 0}, {62, 62});
       Object* tag = style::Node(b, "PriceTag", {36, 0}, {96, 56});
       style::Fill(tag, eng::Color{0, 0, 0, 0.16f}, 28)->raycastTarget = false;
       style::Icon(tag, "Coin", "UI/coin", {-24, 0}, {36, 36});
-      auto* price = style::Text(tag, "Price", std::to_string(hints[i].price), 36, style::TEXT_LIGHT,
+      auto* price = style::Text(tag, "Price", std::to_string(hint.price), 36, style::TEXT_LIGHT,
                                 {16, 0}, {60, 56});
       price->bold = true;
       price->wrap = false;
-      b->GetComponent<eng::Button>()->Bind(scene, hints[i].handler);
+      b->GetComponent<eng::Button>()->BindFunction(
+          [self = eng::Handle<UIGameScene>(scene), id = hint.id] {
+            if (UIGameScene* s = self.Get()) s->PressHint(id);
+          });
     }
 
     // Answer slots: one row, filled per round from "Prefabs/Block" (eight fit the width).
@@ -176,9 +169,9 @@ void RegisterGameScreen() {
 
     // Watch-video variant.
     Object* watch = Variant(panel, "GameEndWatchVideo");
-    auto* txtWatchHead = heading(watch, "TxtFreeCoinsWatchVideo", {0, HEAD_Y}, HEAD_BOX);
+    heading(watch, "TxtFreeCoinsWatchVideo", {0, HEAD_Y}, HEAD_BOX);
     style::Icon(watch, "Video", "UI/video", {0, ART_Y}, {104, 104});
-    auto* txtWatchCoins = CoinRow(watch, "WatchCoins", "TxtWatchVideoCoins", {0, COINS_Y});
+    CoinRow(watch, "WatchCoins", "TxtWatchVideoCoins", {0, COINS_Y});
     Object* btnWatch = style::CaptionButton(watch, "BtnWatchVideo", {0, MAIN_Y}, MAIN_BTN,
                                             style::GREEN, "TxtBtnWatch", "", "UI/video", 38);
     btnWatch->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickWatchVideo);
@@ -189,10 +182,10 @@ void RegisterGameScreen() {
     // Share variant.
     Object* share = Variant(panel, "GameEndShare");
     Object* shareTitle = style::Node(share, "GOShareTitle", {0, HEAD_Y}, HEAD_BOX);
-    auto* txtShareHead = heading(shareTitle, "TxtFreeCoinShare", {0, 0}, HEAD_BOX);
+    heading(shareTitle, "TxtFreeCoinShare", {0, 0}, HEAD_BOX);
     style::Icon(share, "ShareArt", "UI/share", {0, ART_Y}, {96, 96});
     Object* shareCoins = style::Node(share, "GOShareCoins", {0, COINS_Y}, {300, 70});
-    auto* txtShareCoins = CoinRow(shareCoins, "ShareCoins", "TxtShareCoins", {0, 0});
+    CoinRow(shareCoins, "ShareCoins", "TxtShareCoins", {0, 0});
     Object* btnShare = style::CaptionButton(share, "BtnShare", {0, MAIN_Y}, MAIN_BTN, style::GREEN,
                                             "TxtBtnShare", "", "UI/share", 38);
     btnShare->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickShare);
@@ -205,7 +198,7 @@ void RegisterGameScreen() {
     auto* txtRateHead = heading(rate, "TxtFreeCoinRateUs", {0, HEAD_Y}, HEAD_BOX);
     txtRateHead->fontSize = 38;
     style::Icon(rate, "RateArt", "UI/star", {0, ART_Y}, {100, 100});
-    auto* txtRateCoins = CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, COINS_Y});
+    CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, COINS_Y});
     Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, MAIN_Y}, MAIN_BTN, style::GOLD,
                                            "TxtBtnRateUs", "", "UI/star", 38);
     btnRate->GetComponent<eng::Button>()->Bind(scene, &UIGameScene::OnClickRateUs);
@@ -229,45 +222,5 @@ void RegisterGameScreen() {
     rate->SetShown(false);
     complete->SetShown(false);
     end->SetShown(false);
-
-    scene->_ImgQuiz = imgQuiz;
-    scene->_Blocks = blocks;
-    scene->_GuessAnswer = tiles;
-    scene->_GameEnd = end;
-    scene->_GameEndWatchVideo = watch;
-    scene->_GameEndComplete = complete;
-    scene->_BtnWatchVideo = btnWatch;
-    scene->_TxtWatchVideoCoins = txtWatchCoins;
-    scene->_TxtRateUsCoins = txtRateCoins;
-    scene->_TxtShareCoins = txtShareCoins;
-    scene->_GOShareTitle = shareTitle;
-    scene->_GOShareCoins = shareCoins;
-    scene->_GameEndRateUs = rate;
-    scene->_GameEndShare = share;
-    scene->_TxtCoin = txtCoin;
-    scene->_TxtFreeCoinsWatchVideo = txtWatchHead;
-    scene->_TxtBtnWatch = btnWatch->FindDescendant("TxtBtnWatch")->GetComponent<eng::Label>();
-    scene->_TxtBtnNext = btnNext->FindDescendant("TxtBtnNext")->GetComponent<eng::Label>();
-    scene->_TxtGameComplete = txtComplete;
-    scene->_TxtBtnBack = btnBack->FindDescendant("TxtBtnBack")->GetComponent<eng::Label>();
-    scene->_TxtBtnRateUsGameComplete =
-        btnRateComplete->FindDescendant("TxtBtnRateUsGameComplete")->GetComponent<eng::Label>();
-    scene->_TxtFreeCoinRateUs = txtRateHead;
-    scene->_TxtBtnRateUs = btnRate->FindDescendant("TxtBtnRateUs")->GetComponent<eng::Label>();
-    scene->_TxtNextRateUs =
-        btnRateNext->FindDescendant("TxtNextRateUs")->GetComponent<eng::Label>();
-    scene->_TxtFreeCoinShare = txtShareHead;
-    scene->_TxtBtnShare = btnShare->FindDescendant("TxtBtnShare")->GetComponent<eng::Label>();
-    scene->_TxtBtnShareNext =
-        btnShareNext->FindDescendant("TxtBtnShareNext")->GetComponent<eng::Label>();
-    scene->_TxtWordNumber = txtWordNumber;
-    scene->_ImgWordCard = imgWordCard;
-    scene->_TxtWordKana = txtWordKana;
-    scene->_TxtWordRomaji = txtWordRomaji;
-    scene->_TxtWordMeaning = txtWordMeaning;
-    scene->_BtnRemoveLetter = hintButtons[0];
-    scene->_BtnHintLetter = hintButtons[1];
-    scene->_BtnSolveQuiz = hintButtons[2];
-    scene->_CoinPill = coinBox;
   });
 }

@@ -20,7 +20,7 @@ TEST_F(QuizTest, TilesFillTheFirstEmptySlotAndSlotsGiveThemBack) {
   EXPECT_EQ(Link(0), wrong->SiblingIndex());
   Press(AnswerTile(1));
   EXPECT_EQ(Text(Slot(1)), Letter(1));
-  EXPECT_EQ(Link(1), Scene()->IndexAnswers()[1]);
+  EXPECT_EQ(Link(1), R().IndexAnswers()[1]);
 
   // Emptying slot 0 gives the tile back; the next tile fills slot 0, not slot 2.
   Press(Slot(0));
@@ -113,35 +113,35 @@ TEST_F(QuizTest, AWinClicksThenApplaudsHidesTheTilesAndSavesTheNextIndex) {
   EXPECT_EQ(plays[before + 1].path, CLICK);
   EXPECT_EQ(plays[before + 2].path, APPLAUSE);
   EXPECT_TRUE(Scene()->GameEndFlag());
-  EXPECT_FALSE(Scene()->_GuessAnswer->ShownSelf());
+  EXPECT_FALSE(Any("GuessAnswer")->ShownSelf());
   // Everything the win does is done at once; only the panel waits while the row is held.
   EXPECT_TRUE(Scene()->Holding());
-  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf());
-  EXPECT_TRUE(Scene()->_GameEndWatchVideo->ShownSelf()) << "the variant is chosen at the win";
+  EXPECT_FALSE(Any("GameEnd")->ShownSelf());
+  EXPECT_TRUE(Any("GameEndWatchVideo")->ShownSelf()) << "the variant is chosen at the win";
   EXPECT_EQ(SavedIndex(), 1);
   EXPECT_EQ(Scene()->Index(), 0) << "the round in memory keeps its word until the next round";
   EXPECT_EQ(Coins(), 105);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X105");
-  EXPECT_TRUE(Scene()->_BtnWatchVideo->GetComponent<eng::Button>()->interactable);
-  EXPECT_EQ(Scene()->_TxtWordKana->text, "ぞう") << "the word card is filled at the win";
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X105");
+  EXPECT_TRUE(Any("BtnWatchVideo")->GetComponent<eng::Button>()->interactable);
+  EXPECT_EQ(LabelNamed("TxtWordKana")->text, "ぞう") << "the word card is filled at the win";
   // The held row shows the solved letters in their solved look, then the panel appears.
   for (int32_t i = 0; i < Length(); ++i) {
     EXPECT_EQ(Text(Slot(i)), Letter(i));
     EXPECT_NE(UIGameScene::LabelOf(Slot(i))->color, eng::Color::Rgb255(50, 50, 50)) << i;
   }
   RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS - 0.1f);
-  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf()) << "still held";
+  EXPECT_FALSE(Any("GameEnd")->ShownSelf()) << "still held";
   RunSeconds(0.15f);
-  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_TRUE(Any("GameEnd")->ShownSelf());
   EXPECT_FALSE(Scene()->Holding());
   EXPECT_EQ(Coins(), 105) << "the hold pays nothing more";
 
   // A slot press after the win empties the slot; nothing else moves and no second win happens.
-  Slot(0)->GetComponent<UIBlock>()->OnClickBlock();
+  Slot(0)->GetComponent<eng::Button>()->Press();
   world_->Frame();
   EXPECT_EQ(Text(Slot(0)), "");
   EXPECT_TRUE(AnswerTile(0)->ShownSelf());
-  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_TRUE(Any("GameEnd")->ShownSelf());
   EXPECT_TRUE(Scene()->GameEndFlag());
   EXPECT_EQ(Coins(), 105);
   EXPECT_EQ(SavedIndex(), 1);
@@ -180,14 +180,14 @@ TEST_P(PanelVariants, AWinShowsTheVariantThatFits) {
     EXPECT_EQ(Shown("GOShareCoins"), c.shareTitle);
   }
   if (std::string(c.variant) == "GameEndWatchVideo") {
-    EXPECT_EQ(Scene()->_TxtWatchVideoCoins->text, c.coinText);
+    EXPECT_EQ(LabelNamed("TxtWatchVideoCoins")->text, c.coinText);
   }
   if (std::string(c.variant) == "GameEndShare" && c.shareTitle) {
-    EXPECT_EQ(Scene()->_TxtShareCoins->text, c.coinText);
+    EXPECT_EQ(LabelNamed("TxtShareCoins")->text, c.coinText);
   }
   EXPECT_EQ(SavedIndex(), c.savedAfter);
   EXPECT_EQ(Coins(), 45);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X45");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X45");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"LastWordReady", 166, true, false, false, "GameEndComplete", false, "", 166},
         VariantCase{"LastWordNotReady", 166, false, true, true, "GameEndComplete", false, "", 166}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuizTest, ASpelledRowWinsAndIsSavedOnANegativeBalance) {
+  Open(0, -3);  // a damaged store
+  Win();
+  EXPECT_EQ(SavedIndex(), 1);
+  EXPECT_EQ(Coins(), 2);
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X2");
+}
 
 }  // namespace
 }  // namespace quiztest

@@ -26,11 +26,11 @@ TEST_P(HintPrices, AHintRunsOnlyWhenTheBalanceCoversItsPrice) {
   Press(c.button);
   EXPECT_EQ(Clicks(), clicks + 1);
   EXPECT_EQ(Coins(), c.coinsAfter);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X" + std::to_string(c.coinsAfter));
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X" + std::to_string(c.coinsAfter));
   EXPECT_EQ(eng::Log::Contains("coin not enough"), !c.allowed);
   if (!c.allowed) {
     EXPECT_EQ(Text(Slot(0)), "");
-    EXPECT_EQ(Scene()->CountRemoveLetter(), 0);
+    EXPECT_EQ(R().CountRemoveLetter(), 0);
     for (size_t t = 0; t < Tiles()->ChildCount(); ++t) EXPECT_TRUE(Tiles()->Child(t)->ShownSelf());
   }
 }
@@ -51,18 +51,18 @@ INSTANTIATE_TEST_SUITE_P(Balances, HintPrices,
 TEST_F(QuizTest, RemovalsTakeEveryWrongTileOnceThenChargeNothing) {
   Open(0, 100);
   const int32_t wrong = static_cast<int32_t>(Tiles()->ChildCount()) - Length();
-  const std::set<int32_t> wrongTiles(Scene()->IndexAnswers().begin() + Length(),
-                                     Scene()->IndexAnswers().end());
+  const std::set<int32_t> wrongTiles(R().IndexAnswers().begin() + Length(),
+                                     R().IndexAnswers().end());
   std::set<int32_t> removed;
   for (int32_t k = 0; k < wrong; ++k) {
     Press("BtnRemoveLetter");
-    const int32_t t = Scene()->IndexRemoveLetter()[static_cast<size_t>(k)];
+    const int32_t t = R().IndexRemoveLetter()[static_cast<size_t>(k)];
     EXPECT_TRUE(wrongTiles.count(t)) << "removed tile " << t << " carries an answer letter";
     EXPECT_TRUE(removed.insert(t).second) << "tile " << t << " removed twice";
     EXPECT_FALSE(Tile(t)->ShownSelf());
     EXPECT_TRUE(eng::Log::Contains("guessAnswerIndex " + std::to_string(t)));
   }
-  EXPECT_EQ(Scene()->CountRemoveLetter(), wrong);
+  EXPECT_EQ(R().CountRemoveLetter(), wrong);
   EXPECT_EQ(Coins(), 100 - 5 * wrong);
   const size_t clicks = Clicks(), lines = eng::Log::Lines().size();
   Press("BtnRemoveLetter");
@@ -82,11 +82,10 @@ TEST_F(QuizTest, RemovingAWrongLetterFromASlotEmptiesItForGood) {
   ASSERT_EQ(Link(0), placedIndex);
   // Remove until the placed tile is picked; every wrong tile is picked once, so it comes.
   while (Text(Slot(0)) != "") {
-    ASSERT_LT(Scene()->CountRemoveLetter(), static_cast<int32_t>(Tiles()->ChildCount()) - Length());
+    ASSERT_LT(R().CountRemoveLetter(), static_cast<int32_t>(Tiles()->ChildCount()) - Length());
     Press("BtnRemoveLetter");
   }
-  EXPECT_EQ(Scene()->IndexRemoveLetter()[static_cast<size_t>(Scene()->CountRemoveLetter() - 1)],
-            placedIndex);
+  EXPECT_EQ(R().IndexRemoveLetter()[static_cast<size_t>(R().CountRemoveLetter() - 1)], placedIndex);
   EXPECT_EQ(Link(0), -1);
   EXPECT_EQ(Text(Slot(1)), Letter(1)) << "the other slot keeps its letter";
   Press(Slot(0));
@@ -99,7 +98,7 @@ TEST_F(QuizTest, RevealWritesTheFirstEmptySlotEvenBehindWrongLetters) {
   Press(WrongTile(1));
   Press("BtnHintLetter");
   EXPECT_EQ(Text(Slot(2)), Letter(2));
-  EXPECT_EQ(Link(2), Scene()->IndexAnswers()[2]);
+  EXPECT_EQ(Link(2), R().IndexAnswers()[2]);
   EXPECT_FALSE(AnswerTile(2)->ShownSelf());
   EXPECT_EQ(Coins(), 85);
   // The row is now full and wrong: it flashes; a second reveal charges nothing and flashes again.
@@ -142,22 +141,22 @@ TEST_F(QuizTest, SolveWinsLikeAnyRightRowAndLaterHintsOnlyClick) {
   // The solution is held on screen like a spelled one before the panel comes.
   EXPECT_TRUE(Scene()->Holding());
   RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
-  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_TRUE(Any("GameEnd")->ShownSelf());
   // The end panel covers the hint buttons; their handlers refuse after the win all the same.
   prefs_->SetInt(Const::KEY_COIN_AMOUNT, 100);
   const size_t clicks = Clicks();
-  Scene()->OnClickBomb();
-  Scene()->OnClickHint();
-  Scene()->OnClickLightBulb();
+  Scene()->PressHint(quiz::HintId::RemoveLetter);
+  Scene()->PressHint(quiz::HintId::RevealLetter);
+  Scene()->PressHint(quiz::HintId::SolveQuiz);
   EXPECT_EQ(Clicks(), clicks + 3);
   EXPECT_EQ(Coins(), 100);
-  EXPECT_EQ(Scene()->CountRemoveLetter(), 0);
+  EXPECT_EQ(R().CountRemoveLetter(), 0);
   EXPECT_FALSE(eng::Log::Contains("coin not enough"));
 }
 
 TEST_F(QuizTest, TheCoinLabelShowsTheStoredBalance) {
   Open(0, 100);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X100");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X100");
 }
 
 TEST_F(QuizTest, RewardsStopAtTheLargestBalanceInsteadOfWrapping) {
@@ -167,7 +166,7 @@ TEST_F(QuizTest, RewardsStopAtTheLargestBalanceInsteadOfWrapping) {
   EXPECT_EQ(Coins(), max);
   Press("BtnShare");
   EXPECT_EQ(Coins(), max);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X" + std::to_string(max));
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X" + std::to_string(max));
   EXPECT_EQ(prefs_->GetInt(Const::KEY_ALREADY_SHARE), 1);
 }
 

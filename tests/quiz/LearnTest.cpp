@@ -40,15 +40,16 @@ TEST_P(WordCards, EveryVariantShowsTheWordCardInTheInterfaceLanguage) {
   Win();
   EXPECT_TRUE(Shown(c.variant));
   EXPECT_TRUE(Shown("WordCard"));
-  UIGameScene& s = *Scene();
-  EXPECT_EQ(s._TxtWordKana->text, c.kana);
-  EXPECT_EQ(s._TxtWordRomaji->text, c.romaji);
-  EXPECT_EQ(s._TxtWordMeaning->text, c.meaning);
-  EXPECT_EQ(s._ImgWordCard->Sprite(), *Game::instance()->_DBWord.GetImagePath(c.index));
+  EXPECT_EQ(LabelNamed("TxtWordKana")->text, c.kana);
+  EXPECT_EQ(LabelNamed("TxtWordRomaji")->text, c.romaji);
+  EXPECT_EQ(LabelNamed("TxtWordMeaning")->text, c.meaning);
+  EXPECT_EQ(Any("ImgWordCard")->GetComponent<eng::Image>()->Sprite(),
+            *Game::instance()->_DBWord.GetImagePath(c.index));
   // The card's texts sit inside the panel's card.
   world_->Layout();
   const eng::Rect card = Named("Card")->CanvasRect();
-  for (eng::Label* l : {s._TxtWordKana.Get(), s._TxtWordRomaji.Get(), s._TxtWordMeaning.Get()}) {
+  for (eng::Label* l :
+       {LabelNamed("TxtWordKana"), LabelNamed("TxtWordRomaji"), LabelNamed("TxtWordMeaning")}) {
     const eng::Rect r = l->GetObject().CanvasRect();
     EXPECT_TRUE(r.x >= card.x && r.y >= card.y && r.x + r.w <= card.x + card.w &&
                 r.y + r.h <= card.y + card.h)
@@ -123,15 +124,15 @@ TEST_F(QuizTest, EveryTextOnTheWordCardReadsAtLeastFourAndAHalfToOne) {
 
 TEST_F(QuizTest, TheTopBandSaysWhichWordOfTheListIsPlayed) {
   Open(std::nullopt);
-  EXPECT_EQ(Scene()->_TxtWordNumber->text, "1 / 167");
+  EXPECT_EQ(LabelNamed("TxtWordNumber")->text, "1 / 167");
   Win();
-  EXPECT_EQ(Scene()->_TxtWordNumber->text, "1 / 167") << "the won word keeps its number";
+  EXPECT_EQ(LabelNamed("TxtWordNumber")->text, "1 / 167") << "the won word keeps its number";
   Press("BtnShareNext");
-  EXPECT_EQ(Scene()->_TxtWordNumber->text, "2 / 167");
+  EXPECT_EQ(LabelNamed("TxtWordNumber")->text, "2 / 167");
   world_->LoadScreen(ELSEWHERE);
   world_->Frame();
   Open(166);
-  EXPECT_EQ(Scene()->_TxtWordNumber->text, "167 / 167");
+  EXPECT_EQ(LabelNamed("TxtWordNumber")->text, "167 / 167");
 }
 
 TEST_F(QuizTest, PriceTagsDimWhileTheBalanceCannotPayThem) {
@@ -213,7 +214,7 @@ TEST_F(QuizTest, ARevealedLetterIsMarkedAsGivenUntilItsSlotIsEmptied) {
   Open(26);  // "はりねずみ"
   Press(AnswerTile(0));
   Press("BtnHintLetter");
-  auto given = [this](int32_t i) { return Slot(i)->GetComponent<UIBlock>()->IsMarkedGiven(); };
+  auto given = [this](int32_t i) { return Slot(i)->FindChild("Given")->ShownSelf(); };
   EXPECT_FALSE(given(0)) << "the player's own letter";
   EXPECT_TRUE(given(1));
   EXPECT_TRUE(Slot(1)->FindChild("Given")->ShownInHierarchy());

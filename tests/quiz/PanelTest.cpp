@@ -20,26 +20,25 @@ TEST_P(Languages, TheTwelveLabelsTakeTheStoredLanguage) {
   const LanguageCase& c = GetParam();
   if (c.stored) prefs_->SetInt(Const::KEY_LANGUAGE, *c.stored);
   Open(0);
-  UIGameScene& s = *Scene();
   struct Row {
     eng::Label* label;
     const char* en;
     const char* th;
   } rows[] = {
-      {s._TxtFreeCoinsWatchVideo.Get(), "FREE COINS!\nWATCH A VIDEO", "รับเหรียญฟรี!\nดูวิดีโอ"},
-      {s._TxtBtnWatch.Get(), "WATCH", "ดูวิดีโอ"},
-      {s._TxtBtnNext.Get(), "NEXT", "ถัดไป"},
-      {s._TxtGameComplete.Get(), "Good Job!!\nYou are complete the entire game.",
+      {LabelNamed("TxtFreeCoinsWatchVideo"), "FREE COINS!\nWATCH A VIDEO", "รับเหรียญฟรี!\nดูวิดีโอ"},
+      {LabelNamed("TxtBtnWatch"), "WATCH", "ดูวิดีโอ"},
+      {LabelNamed("TxtBtnNext"), "NEXT", "ถัดไป"},
+      {LabelNamed("TxtGameComplete"), "Good Job!!\nYou are complete the entire game.",
        "สำเร็จ!!\nคุณทายคำศัพท์ได้หมดทุกคำแล้ว"},
-      {s._TxtBtnBack.Get(), "BACK", "กลับ"},
-      {s._TxtBtnRateUsGameComplete.Get(), "RATE US", "ให้คะแนน"},
-      {s._TxtFreeCoinRateUs.Get(), "Having fun?\nLeave us a great rating!",
+      {LabelNamed("TxtBtnBack"), "BACK", "กลับ"},
+      {LabelNamed("TxtBtnRateUsGameComplete"), "RATE US", "ให้คะแนน"},
+      {LabelNamed("TxtFreeCoinRateUs"), "Having fun?\nLeave us a great rating!",
        "5 ดาวของคุณจะเป็นกำลังใจให้ผู้พัฒนา\nหรือแสดงความคิดเห็นเพื่อพัฒนาแอพให้ดีขึ้น"},
-      {s._TxtBtnRateUs.Get(), "RATE US", "ให้คะแนน"},
-      {s._TxtNextRateUs.Get(), "NEXT", "ถัดไป"},
-      {s._TxtFreeCoinShare.Get(), "FREE COINS!\nSHARE THE WORD", "รับเหรียญฟรี!\nแชร์คำนี้ให้เพื่อน"},
-      {s._TxtBtnShare.Get(), "SHARE", "แชร์"},
-      {s._TxtBtnShareNext.Get(), "NEXT", "ถัดไป"},
+      {LabelNamed("TxtBtnRateUs"), "RATE US", "ให้คะแนน"},
+      {LabelNamed("TxtNextRateUs"), "NEXT", "ถัดไป"},
+      {LabelNamed("TxtFreeCoinShare"), "FREE COINS!\nSHARE THE WORD", "รับเหรียญฟรี!\nแชร์คำนี้ให้เพื่อน"},
+      {LabelNamed("TxtBtnShare"), "SHARE", "แชร์"},
+      {LabelNamed("TxtBtnShareNext"), "NEXT", "ถัดไป"},
   };
   for (const Row& r : rows) {
     ASSERT_NE(r.label, nullptr);
@@ -49,7 +48,7 @@ TEST_P(Languages, TheTwelveLabelsTakeTheStoredLanguage) {
   }
   EXPECT_FALSE(eng::Log::Contains("No key key_game_conplete"));
   // The coin texts are not localised.
-  EXPECT_EQ(s._TxtCoin->text, "X100");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X100");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, Languages,
@@ -67,7 +66,7 @@ TEST_F(QuizTest, NextBuildsTheSavedRound) {
   Press("BtnShareNext");
   EXPECT_EQ(Clicks(), clicks + 1);
   EXPECT_EQ(Scene()->Index(), 1);
-  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_FALSE(Any("GameEnd")->ShownSelf());
   EXPECT_EQ(Coins(), 105);
 }
 
@@ -76,7 +75,7 @@ TEST_F(QuizTest, TheShareRewardIsPaidOnce) {
   Win();
   Press("BtnShare");
   EXPECT_EQ(Coins(), 155);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X155");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X155");
   EXPECT_EQ(prefs_->GetInt(Const::KEY_ALREADY_SHARE), 1);
   EXPECT_EQ(Scene()->Index(), 1);
   // The next share variant offers no reward, and its share button just moves on.

@@ -18,7 +18,7 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "game/quiz/UIBlock.h"
+#include "game/quiz/Hints.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -123,22 +123,22 @@ class QuizTest : public ::testing::Test {
   }
 
   UIGameScene* Scene() { return UIGameScene::Current(); }
-  eng::Object* Tiles() { return Scene()->_GuessAnswer.Get(); }
-  eng::Object* Blocks() { return Scene()->_Blocks.Get(); }
+  const quiz::Round& R() { return Scene()->CurrentRound(); }
+  eng::Object* Tiles() { return Scene()->TileArea(); }
+  eng::Object* Blocks() { return Scene()->SlotRow(); }
   eng::Object* Tile(int32_t t) { return Tiles()->Child(static_cast<size_t>(t)); }
   eng::Object* Slot(int32_t i) { return Blocks()->Child(static_cast<size_t>(i)); }
   // The tile carrying answer letter i, and the j-th wrong tile.
-  eng::Object* AnswerTile(int32_t i) {
-    return Tile(Scene()->IndexAnswers()[static_cast<size_t>(i)]);
-  }
+  eng::Object* AnswerTile(int32_t i) { return Tile(R().IndexAnswers()[static_cast<size_t>(i)]); }
   eng::Object* WrongTile(int32_t j) {
-    return Tile(Scene()->IndexAnswers()[static_cast<size_t>(Length() + j)]);
+    return Tile(R().IndexAnswers()[static_cast<size_t>(Length() + j)]);
   }
   int32_t Length() { return static_cast<int32_t>(Answer().size()); }
   std::u16string Answer() { return *Game::instance()->_DBWord.GetAnswer(Scene()->Index()); }
   std::string Letter(int32_t i) { return eng::ToUtf8(Answer().substr(static_cast<size_t>(i), 1)); }
   static std::string Text(eng::Object* o) { return UIGameScene::LabelOf(o)->text; }
-  int32_t Link(int32_t slot) { return Slot(slot)->GetComponent<UIBlock>()->_IndexBtnGuessAnswer; }
+  // The tile slot i's letter came from, as the round keeps it (-1: none).
+  int32_t Link(int32_t slot) { return R().Slots()[static_cast<size_t>(slot)].tile; }
   int32_t Coins() { return prefs_->GetInt(Const::KEY_COIN_AMOUNT); }
   int32_t SavedIndex() { return prefs_->GetInt(Const::KEY_QUIZ_INDEX); }
   size_t Clicks() { return backend_->PlaysOf(CLICK).size(); }
@@ -147,6 +147,18 @@ class QuizTest : public ::testing::Test {
     eng::Object* o = world_->Find(name);
     EXPECT_NE(o, nullptr) << "no shown object '" << name << "'";
     return o;
+  }
+  // The quiz screen's object `name`, hidden ones included, and its label.
+  eng::Object* Any(const std::string& name) {
+    for (eng::Object* top : world_->TopLevel())
+      if (eng::Object* o = top->FindDescendant(name)) return o;
+    ADD_FAILURE() << "no object '" << name << "'";
+    return world_->Create("Missing." + name);
+  }
+  eng::Label* LabelNamed(const std::string& name) {
+    eng::Label* label = UIGameScene::LabelOf(Any(name));
+    if (!label) ADD_FAILURE() << "'" << name << "' has no label";
+    return label;
   }
   bool Shown(const std::string& name) {
     for (eng::Object* top : world_->TopLevel())
@@ -176,7 +188,7 @@ class QuizTest : public ::testing::Test {
   void Win() {
     Spell();
     RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
-    ASSERT_TRUE(Scene()->_GameEnd->ShownSelf()) << "the end panel did not appear after the hold";
+    ASSERT_TRUE(Any("GameEnd")->ShownSelf()) << "the end panel did not appear after the hold";
   }
   void RunSeconds(float seconds) {
     const float until = world_->Time() + seconds;

@@ -23,7 +23,7 @@ void ExpectFreshRound(QuizTest& t, UIGameScene& scene, const std::string& where)
     EXPECT_EQ(QuizTest::Text(t.Slot(static_cast<int32_t>(i))), "");
     EXPECT_EQ(t.Link(static_cast<int32_t>(i)), -1);
   }
-  const auto& ia = scene.IndexAnswers();
+  const auto& ia = scene.CurrentRound().IndexAnswers();
   ASSERT_EQ(ia.size(), n);
   std::vector<int32_t> sorted(ia.begin(), ia.end());
   std::sort(sorted.begin(), sorted.end());
@@ -45,11 +45,11 @@ void ExpectFreshRound(QuizTest& t, UIGameScene& scene, const std::string& where)
     EXPECT_NE(wrong, SMALL_TSU);
   }
   for (size_t k = 0; k < n; ++k) EXPECT_TRUE(tiles->Child(k)->ShownSelf());
-  EXPECT_EQ(scene.IndexRemoveLetter(), std::vector<int32_t>(n - l, -1));
-  EXPECT_EQ(scene.CountRemoveLetter(), 0);
+  EXPECT_EQ(scene.CurrentRound().IndexRemoveLetter(), std::vector<int32_t>(n - l, -1));
+  EXPECT_EQ(scene.CurrentRound().CountRemoveLetter(), 0);
   EXPECT_FALSE(scene.GameEndFlag());
-  EXPECT_TRUE(scene._GuessAnswer->ShownSelf());
-  EXPECT_FALSE(scene._GameEnd->ShownSelf());
+  EXPECT_TRUE(scene.TileArea()->ShownSelf());
+  EXPECT_FALSE(t.Any("GameEnd")->ShownSelf());
 }
 
 TEST_F(QuizTest, EveryWordBuildsByTheLayoutRulesOverManySeeds) {
@@ -77,7 +77,7 @@ TEST_F(QuizTest, AnswerTilesAreSpreadOverAllPlaces) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     world_->Seed(seed);
     Scene()->NextGame();
-    places.insert(Scene()->IndexAnswers()[0]);
+    places.insert(R().IndexAnswers()[0]);
   }
   EXPECT_EQ(places.size(), Tiles()->ChildCount());
 }
@@ -107,15 +107,15 @@ TEST_F(QuizTest, NextGameOnTheLastWordOnlyLogs) {
   ASSERT_TRUE(Scene()->GameEndFlag());
   std::vector<eng::Object*> slots;
   for (size_t i = 0; i < Blocks()->ChildCount(); ++i) slots.push_back(Blocks()->Child(i));
-  const auto tiles = Scene()->IndexAnswers();
+  const auto tiles = R().IndexAnswers();
   Scene()->NextGame();
   world_->Frame();
   EXPECT_TRUE(eng::Log::Contains("Finished all vocab"));
   ASSERT_EQ(Blocks()->ChildCount(), slots.size());
   for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(Blocks()->Child(i), slots[i]);
-  EXPECT_EQ(Scene()->IndexAnswers(), tiles);
-  EXPECT_TRUE(Scene()->_GameEnd->ShownSelf());
-  EXPECT_FALSE(Scene()->_GuessAnswer->ShownSelf());
+  EXPECT_EQ(R().IndexAnswers(), tiles);
+  EXPECT_TRUE(Any("GameEnd")->ShownSelf());
+  EXPECT_FALSE(Any("GuessAnswer")->ShownSelf());
   EXPECT_EQ(SavedIndex(), 166);
 }
 
@@ -133,7 +133,7 @@ TEST_F(QuizTest, ATemplateWithExactlyOneTilePerLetterHasNoWrongLetters) {
   Open(0, 100, 1, true, EXACT_FIT);
   ASSERT_EQ(Tiles()->ChildCount(), 2u);
   ExpectFreshRound(*this, *Scene(), "exact fit");
-  EXPECT_TRUE(Scene()->IndexRemoveLetter().empty());
+  EXPECT_TRUE(R().IndexRemoveLetter().empty());
   // Nothing to remove: the bomb only clicks.
   const size_t clicks = Clicks();
   Press("BtnRemoveLetter");

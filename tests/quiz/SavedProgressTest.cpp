@@ -96,10 +96,10 @@ class SavedProgressTest : public QuizTest {
       look.tileShown.push_back(Tiles()->Child(t)->ShownSelf());
     }
     for (size_t i = 0; i < Blocks()->ChildCount(); ++i) look.slotText.push_back(Text(Slot(i)));
-    look.indexAnswers = Scene()->IndexAnswers();
-    for (int32_t k = 0; k < Scene()->CountRemoveLetter(); ++k)
-      look.removed.insert(Scene()->IndexRemoveLetter()[static_cast<size_t>(k)]);
-    look.revealed = Scene()->RevealedSlots();
+    look.indexAnswers = R().IndexAnswers();
+    for (int32_t k = 0; k < R().CountRemoveLetter(); ++k)
+      look.removed.insert(R().IndexRemoveLetter()[static_cast<size_t>(k)]);
+    look.revealed = R().Revealed();
     return look;
   }
   bool HasSavedRound() {
@@ -125,7 +125,7 @@ TEST_F(SavedProgressTest, EveryStateTheStorePassesThroughAccountsForEveryCoin) {
   Press("BtnRemoveLetter");
   Press("BtnHintLetter");
   for (int32_t i = 0; i < Length(); ++i)
-    if (!(Scene()->RevealedSlots() >> i & 1u)) Press(AnswerTile(i));
+    if (!(R().Revealed() >> i & 1u)) Press(AnswerTile(i));
   ASSERT_TRUE(Scene()->GameEndFlag());
   RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
   Press("BtnShare");  // the share reward: 50
@@ -164,7 +164,7 @@ TEST_F(SavedProgressTest, AWinAddsToTheStoredBalanceAndKeepsAnotherWindowsLarger
   for (int32_t i = 1; i < Length(); ++i) Press(AnswerTile(i));
   ASSERT_TRUE(Scene()->GameEndFlag());
   EXPECT_EQ(other->GetInt(Const::KEY_COIN_AMOUNT), 155);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X155");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X155");
   EXPECT_EQ(other->GetInt(Const::KEY_QUIZ_INDEX), 10);
   EXPECT_EQ(other->GetInt(Const::KEY_QUIZ_BEST), 10);
   RunSeconds(UIGameScene::SOLVED_HOLD_SECONDS + 0.05f);
@@ -197,7 +197,7 @@ TEST_P(OnTheStoredBalance, HintsAndRewardsReadWhatAnotherWindowStored) {
   c.otherWindow(*OtherWindow());
   c.action(*this);
   EXPECT_EQ(Coins(), c.coinsAfter);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X" + std::to_string(c.coinsAfter));
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X" + std::to_string(c.coinsAfter));
 }
 
 void WinRound(SavedProgressTest& t) { t.Win(); }
@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](SavedProgressTest& t) {
                      t.Press("BtnRemoveLetter");
                      EXPECT_TRUE(eng::Log::Contains("coin not enough"));
-                     EXPECT_EQ(t.Scene()->CountRemoveLetter(), 0);
+                     EXPECT_EQ(t.R().CountRemoveLetter(), 0);
                    },
                    3},
         StoredCase{"RevealPaidFromTheOthersCoins", 3, nullptr,
                    [](eng::IPrefs& p) { p.SetInt(Const::KEY_COIN_AMOUNT, 100); },
                    [](SavedProgressTest& t) {
                      t.Press("BtnHintLetter");
-                     EXPECT_EQ(t.Scene()->RevealedSlots(), 1u);
+                     EXPECT_EQ(t.R().Revealed(), 1u);
                    },
                    85},
         StoredCase{"ShareRewardTakenByTheOther", 100, WinRound,
@@ -248,7 +248,7 @@ TEST_F(SavedProgressTest, TheCoinLabelFollowsTheStoreWithinAFewFrames) {
   Open(0, 100);
   OtherWindow()->SetInt(Const::KEY_COIN_AMOUNT, 4);
   for (uint64_t f = 0; f < progress::BALANCE_REREAD_FRAMES; ++f) world_->Frame();
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X4");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X4");
   EXPECT_LT(Named("BtnRemoveLetter")->FindChild("PriceTag")->alpha, 1.0f)
       << "the price tags follow the balance too";
 }
@@ -258,7 +258,7 @@ TEST_F(SavedProgressTest, APaidRoundComesBackExactlyAfterBackAndPlayAndGoesWithI
   Press("BtnRemoveLetter");
   Press(ShownWrongTile());  // by hand into slot 0: not kept
   Press("BtnHintLetter");   // reveals slot 1
-  ASSERT_EQ(Scene()->RevealedSlots(), 1u << 1);
+  ASSERT_EQ(R().Revealed(), 1u << 1);
   const Look paid = Now();
   ASSERT_EQ(paid.removed.size(), 1u);
 
@@ -271,14 +271,14 @@ TEST_F(SavedProgressTest, APaidRoundComesBackExactlyAfterBackAndPlayAndGoesWithI
   EXPECT_EQ(back.revealed, paid.revealed);
   EXPECT_EQ(back.slotText, (std::vector<std::string>{"", Letter(1), ""}));
   EXPECT_EQ(Link(1), paid.indexAnswers[1]);
-  EXPECT_TRUE(Slot(1)->GetComponent<UIBlock>()->IsMarkedGiven());
+  EXPECT_TRUE(Slot(1)->FindChild("Given")->ShownSelf());
   for (size_t t = 0; t < back.tileShown.size(); ++t) {
     const bool gone = paid.removed.count(static_cast<int32_t>(t)) ||
                       static_cast<int32_t>(t) == paid.indexAnswers[1];
     EXPECT_EQ(back.tileShown[t], !gone) << "tile " << t;
   }
   EXPECT_EQ(Coins(), 80);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X80");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X80");
 
   // The rebuilt round plays on: a second removal is saved beside the first.
   Press("BtnRemoveLetter");
@@ -295,8 +295,8 @@ TEST_F(SavedProgressTest, APaidRoundComesBackExactlyAfterBackAndPlayAndGoesWithI
   // The same word shown again is a fresh round.
   prefs_->SetInt(Const::KEY_QUIZ_INDEX, 2);
   BackAndPlay(5);
-  EXPECT_EQ(Scene()->RevealedSlots(), 0u);
-  EXPECT_EQ(Scene()->CountRemoveLetter(), 0);
+  EXPECT_EQ(R().Revealed(), 0u);
+  EXPECT_EQ(R().CountRemoveLetter(), 0);
   for (size_t t = 0; t < Tiles()->ChildCount(); ++t) EXPECT_TRUE(Tiles()->Child(t)->ShownSelf());
 }
 
@@ -322,8 +322,8 @@ TEST_F(SavedProgressTest, ADamagedSavedRoundGivesAFreshRoundAndOneLogLine) {
     for (const eng::LogLine& line : eng::Log::Lines())
       if (line.text.find("the saved round is ignored") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1u);
-    EXPECT_EQ(Scene()->RevealedSlots(), 0u);
-    EXPECT_EQ(Scene()->CountRemoveLetter(), 0);
+    EXPECT_EQ(R().Revealed(), 0u);
+    EXPECT_EQ(R().CountRemoveLetter(), 0);
     for (int32_t i = 0; i < Length(); ++i) EXPECT_EQ(Text(Slot(i)), "");
     for (size_t t = 0; t < Tiles()->ChildCount(); ++t) EXPECT_TRUE(Tiles()->Child(t)->ShownSelf());
     // The fresh round can be paid for and is saved in its turn.

@@ -15,7 +15,7 @@ TEST_F(QuizTest, AFinishedVideoPaysFiftyThenFiveAndMovesOn) {
   placement_->ready = true;
   Open(0, 100);
   WinWithVideoOffered(*this);
-  EXPECT_EQ(Scene()->_TxtWatchVideoCoins->text, "X 50");
+  EXPECT_EQ(LabelNamed("TxtWatchVideoCoins")->text, "X 50");
   const size_t clicks = Clicks();
   Press("BtnWatchVideo");
   EXPECT_EQ(Clicks(), clicks + 1);
@@ -24,13 +24,13 @@ TEST_F(QuizTest, AFinishedVideoPaysFiftyThenFiveAndMovesOn) {
   placement_->End(ads::ShowResult::Finished);
   EXPECT_TRUE(Logged("The ad was successfully shown.", eng::LogLevel::Info));
   EXPECT_EQ(Coins(), 155);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X155");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X155");
   EXPECT_EQ(prefs_->GetInt(Const::KEY_ALREADY_WATCH_VIDEO), 1);
   EXPECT_EQ(Scene()->Index(), 1);
-  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_FALSE(Any("GameEnd")->ShownSelf());
 
   WinWithVideoOffered(*this);
-  EXPECT_EQ(Scene()->_TxtWatchVideoCoins->text, "X 5");
+  EXPECT_EQ(LabelNamed("TxtWatchVideoCoins")->text, "X 5");
   Press("BtnWatchVideo");
   placement_->End(ads::ShowResult::Finished);
   EXPECT_EQ(Coins(), 165);
@@ -97,7 +97,7 @@ TEST_F(QuizTest, TheRewardEventPaysAndBuildsTheNextRound) {
   EXPECT_EQ(Coins(), 100) << "the handler runs on the main thread, in the next frame";
   world_->Frame();
   EXPECT_EQ(Coins(), 150);
-  EXPECT_EQ(Scene()->_TxtCoin->text, "X150");
+  EXPECT_EQ(LabelNamed("TxtCoin")->text, "X150");
   EXPECT_EQ(Scene()->Index(), 3);
   EXPECT_EQ(Text(Slot(0)), "");
   // After a win it moves to the saved next word and pays 5.
@@ -106,7 +106,7 @@ TEST_F(QuizTest, TheRewardEventPaysAndBuildsTheNextRound) {
   world_->Frame();
   EXPECT_EQ(Coins(), 160);
   EXPECT_EQ(Scene()->Index(), 4);
-  EXPECT_FALSE(Scene()->_GameEnd->ShownSelf());
+  EXPECT_FALSE(Any("GameEnd")->ShownSelf());
 }
 
 TEST_F(QuizTest, ALeftQuizScreenReceivesNoRewardAndNoOutcome) {

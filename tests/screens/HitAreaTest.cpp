@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UINameEntry.h"
 #include "game/screens/UIPopUp.h"
@@ -178,10 +177,10 @@ TEST_F(HitAreaTest, QuizScreenSlotsAndEveryEndPanel) {
   PressTile("ぞ");
   PressTile("う");
   RunSeconds(1.5f);
-  auto* game = scene->GetComponent<UIGameScene>();
   ASSERT_NE(world_->Find("GameEnd"), nullptr);
-  eng::Object* variants[] = {game->_GameEndWatchVideo.Get(), game->_GameEndShare.Get(),
-                             game->_GameEndRateUs.Get(), game->_GameEndComplete.Get()};
+  eng::Object* variants[] = {
+      scene->FindDescendant("GameEndWatchVideo"), scene->FindDescendant("GameEndShare"),
+      scene->FindDescendant("GameEndRateUs"), scene->FindDescendant("GameEndComplete")};
   for (eng::Object* shown : variants) {
     ASSERT_NE(shown, nullptr);
     for (eng::Object* v : variants) v->SetShown(v == shown);

@@ -152,21 +152,21 @@ TEST_F(PanelPixelsTest, ASolvedRowIsHeldInGreenThenTheWordCardKeepsItsTextsOnThe
     world_->Frame();
     UIGameScene* scene = UIGameScene::Current();
     ASSERT_NE(scene, nullptr);
-    scene->OnClickLightBulb();
+    scene->PressHint(quiz::HintId::SolveQuiz);
     // Frames take real time here: run until the first slot has popped, well inside the hold.
     const float won = world_->Time();
     while (world_->Time() < won + 0.3f) world_->Frame();
     ASSERT_TRUE(scene->Holding());
     {
       Shot held(*backend_, shots_ / "held.png");
-      const eng::Rect slot = scene->_Blocks->Child(0)->CanvasRect();
+      const eng::Rect slot = scene->SlotRow()->Child(0)->CanvasRect();
       const SDL_Color well =
           held.At(static_cast<int>(slot.x + 10), static_cast<int>(slot.y + slot.h / 2));
       EXPECT_TRUE(well.g > well.r + 80 && well.g > well.b + 50)
           << "the solved slot is not green: " << Str(well);
     }
     Settle();
-    ASSERT_TRUE(scene->_GameEnd->ShownSelf());
+    ASSERT_NE(world_->Find("GameEnd"), nullptr);
     const eng::Rect card = world_->Find("GameEnd")->FindDescendant("Card")->CanvasRect();
     const eng::Rect word = world_->Find("WordCard")->CanvasRect();
     Shot shot(*backend_, shots_ / "card.png");

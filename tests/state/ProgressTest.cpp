@@ -4,11 +4,11 @@
 // that cannot run a transaction still lets the action play on from what it reads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
-#include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "game/state/Const.h"
 #include "game/state/Game.h"
@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         WinCase{"BadStoredIndexReadsAsNothing", 500, 0, 100, 3, 0, false, 4, 4, 105, false},
         WinCase{"SolveTakesItsPriceInTheWin", 3, 3, 30, 3, 30, false, 4, 4, 5, false},
         WinCase{"SolveRefusedBelowItsPrice", 3, 3, 29, 3, 30, true, 3, 3, 29, false},
+        // A damaged, negative balance: a spelled row still wins and pays, a solve is refused.
+        WinCase{"SpelledRowWinsOnANegativeBalance", 3, 3, -3, 3, 0, false, 4, 4, 2, false},
+        WinCase{"SolveRefusedOnANegativeBalance", 3, 3, -3, 3, 30, true, 3, 3, -3, false},
         WinCase{"BalanceStopsAtTheTop", 3, 3, MAX - 2, 3, 0, false, 4, 4, MAX, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -218,8 +221,8 @@ TEST(ProgressTest, HeldChangesRunAgainLaterOnWhatIsStoredThen) {
   EXPECT_EQ(progress::PayHint(prefs, 5, round).coins, 100);
   EXPECT_TRUE(progress::PayShareReward(prefs).paid);
   // Meanwhile another window won three words and has 115 coins.
-  prefs.Release({{Const::KEY_COIN_AMOUNT, 115}, {Const::KEY_QUIZ_INDEX, 3},
-                 {Const::KEY_QUIZ_BEST, 3}});
+  prefs.Release(
+      {{Const::KEY_COIN_AMOUNT, 115}, {Const::KEY_QUIZ_INDEX, 3}, {Const::KEY_QUIZ_BEST, 3}});
   EXPECT_EQ(prefs.GetInt(Const::KEY_COIN_AMOUNT), 115 + 5 - 5 + Const::VALUE_REWARD_FIRST_SHARE);
   EXPECT_EQ(prefs.GetInt(Const::KEY_QUIZ_INDEX), 3) << "the other window's place is kept";
   EXPECT_EQ(prefs.GetInt(Const::KEY_ALREADY_SHARE), 1);

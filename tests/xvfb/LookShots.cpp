@@ -130,14 +130,14 @@ int main(int argc, char** argv) {
         RunFor(world, std::strtof(arg.c_str(), nullptr));
       } else if (verb == "answer") {
         UIGameScene* scene = UIGameScene::Current();
-        ok = scene && scene->_Blocks;
+        ok = scene && scene->SlotRow();
         if (ok) {
           size_t k = static_cast<size_t>(std::atoi(arg.c_str()));
-          const size_t length = scene->_Blocks->ChildCount();
+          const size_t length = scene->SlotRow()->ChildCount();
           if (k == 0 || k > length) k = length;
-          const std::vector<int32_t> tiles = scene->IndexAnswers();
+          const std::vector<int32_t> tiles = scene->CurrentRound().IndexAnswers();
           for (size_t i = 0; ok && i < k && i < tiles.size(); ++i)
-            ok = PressObject(world, scene->_GuessAnswer->Child(static_cast<size_t>(tiles[i])));
+            ok = PressObject(world, scene->TileArea()->Child(static_cast<size_t>(tiles[i])));
         }
       } else if (verb == "apps") {
         auto list = std::make_shared<std::vector<MoreApps>>();

@@ -19,9 +19,10 @@ class PanelLookTest : public HomeFixture {
     UIGameScene* scene = UIGameScene::Current();
     ASSERT_NE(scene, nullptr);
     world_->Layout();
-    const size_t length = scene->_Blocks->ChildCount();
+    const size_t length = scene->SlotRow()->ChildCount();
     for (size_t i = 0; i < length; ++i) {
-      eng::Object* tile = scene->_GuessAnswer->Child(static_cast<size_t>(scene->IndexAnswers()[i]));
+      eng::Object* tile =
+          scene->TileArea()->Child(static_cast<size_t>(scene->CurrentRound().IndexAnswers()[i]));
       world_->PointerDown(tile->CanvasRect().Centre());
       world_->Frame();
     }

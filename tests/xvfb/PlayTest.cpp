@@ -373,12 +373,13 @@ TEST_F(XvfbPlayTest, PlayAndTheFirstWordsTilesOpenTheEndPanel) {
   UIGameScene* scene = UIGameScene::Current();
   ASSERT_NE(scene, nullptr) << "Play did not open the quiz screen";
   world_->Layout();
-  const size_t length = scene->_Blocks->ChildCount();
+  const size_t length = scene->SlotRow()->ChildCount();
   ASSERT_EQ(length, 2u);
   std::vector<eng::Vec2> tiles;
   std::string word;
   for (size_t i = 0; i < length; ++i) {
-    eng::Object* tile = scene->_GuessAnswer->Child(static_cast<size_t>(scene->IndexAnswers()[i]));
+    eng::Object* tile =
+        scene->TileArea()->Child(static_cast<size_t>(scene->CurrentRound().IndexAnswers()[i]));
     tiles.push_back(tile->CanvasRect().Centre());
     word += UIGameScene::LabelOf(tile)->text;
   }
