@@ -601,6 +601,24 @@ var VtWebBackend = {
     VT.setFont(ctx, VT.fontString(UTF8ToString(fontPtr), size, bold));
     return ctx.measureText(UTF8ToString(textPtr)).width;
   },
+  // The word boundaries Intl.Segmenter finds in the UTF-8 text, as byte offsets written to
+  // out[0..cap); returns how many (0 when the browser has no segmenter). Thai and Chinese are
+  // segmented by the browser's dictionaries; the wrapping code keeps only the boundaries a line
+  // may break at (TextRuns.cpp).
+  vt_js_word_breaks: function (textPtr, out, cap) {
+    if (VT.segmenter === undefined) {
+      VT.segmenter = typeof Intl === 'object' && typeof Intl.Segmenter === 'function'
+        ? new Intl.Segmenter(undefined, { granularity: 'word' }) : null;
+    }
+    if (!VT.segmenter) return 0;
+    var n = 0;
+    var bytes = 0;
+    for (var part of VT.segmenter.segment(UTF8ToString(textPtr))) {
+      if (bytes > 0 && n < cap) HEAP32[(out >> 2) + n++] = bytes;
+      bytes += lengthBytesUTF8(part.segment);
+    }
+    return n;
+  },
   // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
   // where, out[2..3] the distance), 2 a key (its DOM name in textBuf), 6 typed text and 7 the
   // input method's composition (in textBuf); 0 when none is left.
