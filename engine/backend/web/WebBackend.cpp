@@ -226,7 +226,10 @@ const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
 void WebBackend::Present(const DisplayList& list, bool animating) {
   if (quit_) return;
   // The page reports a resize, a picture that arrived or a tab shown again.
-  const bool dirty = vt_js_begin_frame() != 0;
+  const int begun = vt_js_begin_frame();
+  const bool dirty = begun != 0;
+  // Faces that arrived measure differently from the fallback the cached lines were wrapped with.
+  if ((begun & 2) != 0) wrapped_.clear();
   const bool same = list == last_;
   if (same && !animating && !dirty && presented_ > 0) {
     idle_ = true;
