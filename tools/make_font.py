@@ -1,15 +1,22 @@
-"""Builds the label font chain "Fonts/Nikumaru": a rounded Latin + kana face and a Thai face,
-each subset by the one rule of tools/lib/charset.py (the browser's WOFF2 subsets take the same),
-then the faces of the other scripts a player's name may be written in (NAME_FACES), plus chain.txt
-naming them in fallback order.
+"""Builds the label font chains, each a folder with its faces and chain.txt naming them in
+fallback order:
+  - "Fonts/Nikumaru": a rounded Latin + kana face and a Thai face, each subset by the one rule of
+    tools/lib/charset.py (the browser's WOFF2 subsets take the same), then the faces of the other
+    scripts a player's name may be written in (NAME_FACES);
+  - "Fonts/NikumaruHans", for Simplified Chinese texts: Noto Sans CJK SC Bold subset to the
+    ideographs and punctuation of the languages that name this chain (charset.hans_keep), then
+    the faces of "Fonts/Nikumaru" as they are. Its own first face draws every ideograph, so no
+    Chinese text takes the kana face's Japanese glyph forms.
 
 Fails the build when a text the game can show has a character (or one its shaping needs) that the
-face the chain gives it lacks, so a missing glyph is caught here and never shows on screen.
+face its chain gives it lacks (each language file's texts are checked against the chain its
+@face header names), so a missing glyph is caught here and never shows on screen.
 
 usage: make_font.py <asset-dir>
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,6 +63,17 @@ NAME_FACES = [
 ]
 
 
+# Noto Sans CJK Bold's collection (fonts-noto-cjk); the Simplified Chinese face is picked in it by
+# name. Its subset drops the `locl` feature: a shaper told the text is Japanese (a ja locale)
+# would otherwise swap in the Japanese forms the collection shares.
+CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"
+CJK_SC_NAME = "Noto Sans CJK SC"
+HANS_FILE = "NotoSansCJKsc-Bold-subset.otf"
+
+# The chains this build makes, by resource path; a language file naming any other fails the build.
+CHAINS = (charset.DEFAULT_FACE, charset.HANS_FACE)
+
+
 def parse_range(text):
     out = set()
     for part in text.split(","):
@@ -97,26 +115,61 @@ def rounded_face(tmp, want):
     return path
 
 
-def subset(src, dst, unicodes):
+def subset(src, dst, unicodes, extra=()):
     subprocess.run(["pyftsubset", src, charset.unicodes_arg(unicodes), f"--output-file={dst}",
                     *charset.SUBSET_LAYOUT, "--name-IDs=*", "--name-languages=*",
-                    "--notdef-outline", "--no-hinting", "--desubroutinize"],
+                    "--notdef-outline", "--no-hinting", "--desubroutinize", *extra],
                    check=True, stderr=subprocess.DEVNULL)
+
+
+def collection_index(path, family):
+    """The index of the face named `family` in the collection at `path`."""
+    for k in range(64):
+        try:
+            font = TTFont(path, fontNumber=k, lazy=True)
+        except Exception:  # past the last face (fontTools raises a bare error there)
+            break
+        if font["name"].getDebugName(1) == family:
+            return k
+    fail(f"{path} has no face named {family!r}: run 'bash scripts/setup' (fonts-noto-cjk)")
+
+
+def faces_of(folder, chain):
+    return [(f, set(TTFont(os.path.join(folder, f)).getBestCmap() or {})) for f in chain]
+
+
+def clean(folder, chain):
+    """Removes the faces of an earlier chain left in `folder`: only the chain's are packaged."""
+    for name in os.listdir(folder):
+        if name.endswith((".ttf", ".otf")) and name not in chain:
+            os.remove(os.path.join(folder, name))
 
 
 def main():
     logging.getLogger("fontTools").setLevel(logging.ERROR)
     if len(sys.argv) != 2:
         fail("usage: make_font.py <asset-dir>")
-    out_dir = os.path.join(sys.argv[1], "Fonts", "Nikumaru")
+    out_dir = os.path.join(sys.argv[1], charset.DEFAULT_FACE)
+    hans_dir = os.path.join(sys.argv[1], charset.HANS_FACE)
     os.makedirs(out_dir, exist_ok=True)
+    os.makedirs(hans_dir, exist_ok=True)
     for path in [THAI] + [src for src, _, _ in NAME_FACES]:
         if not os.path.exists(path):
             fail(f"{path} is missing: run 'bash scripts/setup' (Debian package fonts-noto-core)")
+    if not os.path.exists(CJK):
+        fail(f"{CJK} is missing: run 'bash scripts/setup' (Debian package fonts-noto-cjk)")
     try:
-        texts = charset.game_texts()
+        by_face = charset.texts_by_face()
+        hans = charset.hans_texts()
     except charset.SourceError as e:
         fail(str(e))
+    unknown = sorted(set(by_face) - set(CHAINS))
+    if unknown:
+        fail("a language file names a font chain this build does not make: " + ", ".join(unknown)
+             + " (made: " + ", ".join(CHAINS) + ")")
+    texts = by_face[charset.DEFAULT_FACE]
+    # The Simplified Chinese chain is made and checked even while no language names it.
+    by_face.setdefault(charset.HANS_FACE, list(texts))
     keep = charset.keep(texts)
     # Every face takes the whole set and keeps what it has: a character goes to the first face of
     # the chain that has it, so the faces need not agree on who draws what.
@@ -128,15 +181,22 @@ def main():
         subset(src, os.path.join(out_dir, name), names_keep)
     chain = [LATIN_KANA_FILE, THAI_FILE] + [name for _, name, _ in NAME_FACES]
     write_atomic(os.path.join(out_dir, "chain.txt"), "\n".join(chain) + "\n")
-    # A face of an earlier chain left in the folder would still be packaged; only the chain stays.
-    for name in os.listdir(out_dir):
-        if name.endswith(".ttf") and name not in chain:
-            os.remove(os.path.join(out_dir, name))
+    clean(out_dir, chain)
 
-    faces = [(f, set(TTFont(os.path.join(out_dir, f)).getBestCmap())) for f in chain]
-    problems = charset.chain_problems(texts + [charset.TYPED_TEXT], faces)
+    # The Simplified Chinese chain: its own first face, then copies of the default chain's.
+    subset(CJK, os.path.join(hans_dir, HANS_FILE), charset.hans_keep(hans),
+           [f"--font-number={collection_index(CJK, CJK_SC_NAME)}", "--layout-features-=locl"])
+    for name in chain:
+        shutil.copyfile(os.path.join(out_dir, name), os.path.join(hans_dir, name))
+    hans_chain = [HANS_FILE] + chain
+    write_atomic(os.path.join(hans_dir, "chain.txt"), "\n".join(hans_chain) + "\n")
+    clean(hans_dir, hans_chain)
+
+    faces = {charset.DEFAULT_FACE: faces_of(out_dir, chain),
+             charset.HANS_FACE: faces_of(hans_dir, hans_chain)}
+    problems = charset.build_problems(by_face, faces, hans)
     if problems:
-        fail("the font chain cannot draw these texts:\n  " + "\n  ".join(problems))
+        fail("the font chains cannot draw these texts:\n  " + "\n  ".join(problems))
     covered = set()
     for face in chain[2:]:
         covered |= set(TTFont(os.path.join(out_dir, face)).getBestCmap())
@@ -145,7 +205,9 @@ def main():
     if missing:
         fail("the name faces miss " + " ".join(f"U+{c:04X} {chr(c)!r}" for c in missing))
     sizes = ", ".join(f"{f} {os.path.getsize(os.path.join(out_dir, f)) // 1024} KiB" for f in chain)
-    print(f"assets: font chain: {sizes}; draws all {len(texts)} texts of the game")
+    hans_size = os.path.getsize(os.path.join(hans_dir, HANS_FILE)) // 1024
+    print(f"assets: font chains: {sizes}; {charset.HANS_FACE} adds {HANS_FILE} {hans_size} KiB; "
+          f"draw all {len(texts)} texts of the game and {len(hans)} Simplified Chinese texts")
 
 
 if __name__ == "__main__":

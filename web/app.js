@@ -41,7 +41,7 @@
   }
 
   var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
-  Object.keys(BUILD.faces).forEach(function (k) { total += BUILD.faces[k].size; });
+  Object.keys(BUILD.faces).forEach(function (k) { if (!BUILD.faces[k].range) total += BUILD.faces[k].size; });
   // The bar follows the downloads at most once per animation frame: a style change per network
   // chunk would cost the page's one thread time the start-up needs.
   var done = 0, shown = -1, drawPending = false;
@@ -76,10 +76,17 @@
       document.head.appendChild(s);
     });
   }
-  // Canvas text does not wait for web fonts: every face is loaded before the first frame.
+  // Canvas text does not wait for web fonts: every face is loaded before the first frame, but the
+  // faces of a chain only some languages use (range: their unicode-range), which are declared
+  // here and fetched when a label first uses their chain (web_backend.js), so a player who never
+  // shows such a language never downloads them.
   function faces() {
     return Promise.all(Object.keys(BUILD.faces).map(function (family) {
       var f = BUILD.faces[family];
+      if (f.range) {
+        document.fonts.add(new FontFace(family, 'url(' + f.url + ') format("woff2")', { display: 'block', unicodeRange: f.range }));
+        return null;
+      }
       var face = new FontFace(family, 'url(' + f.url + ') format("woff2")', { display: 'block' });
       return face.load().then(function (loaded) {
         document.fonts.add(loaded);

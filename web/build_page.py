@@ -82,6 +82,17 @@ def cmap_of(data):
     return set(TTFont(io.BytesIO(data)).getBestCmap() or {})
 
 
+def unicode_range(cmap):
+    """A CSS unicode-range value covering exactly the code points `cmap` maps."""
+    spans, points = [], sorted(cmap)
+    for cp in points:
+        if spans and cp == spans[-1][1] + 1:
+            spans[-1][1] = cp
+        else:
+            spans.append([cp, cp])
+    return ','.join('U+%X' % a if a == b else 'U+%X-%X' % (a, b) for a, b in spans)
+
+
 # How many interface atlases: two or three, decoded side by side, gave no earlier first frame
 # (one is decoded by the time the code is compiled) and pack less tightly.
 ATLAS_COUNT = 1
@@ -225,20 +236,40 @@ def main():
     build['credits'] = credits.decode('utf-8')
 
     # Fonts: each chain folder's faces, in order, as CSS families vt-<folder>-<n>, subset by the
-    # desktop's rule; a chain that cannot draw every text with its own faces fails the build.
+    # desktop's rule to the texts drawn with that chain; a chain that cannot draw its texts with its
+    # own faces fails the build. A face file another chain already has (the Simplified Chinese
+    # chain repeats the default chain's faces) is that chain's family again, one download for both.
+    # The faces of a chain no default language uses (English, and Thai, which a value naming no
+    # language reads as) are not part of the first visit: they are declared with their
+    # unicode-range and fetched when a label first uses the chain (web_backend.js).
     try:
-        texts = charset.game_texts(args.game)
+        by_face = charset.texts_by_face(args.game)
+        hans = charset.hans_texts(args.game)
+        eager = {charset.DEFAULT_FACE} | {l.face for l in charset.language_files(args.game)
+                                         if l.value in (0, 1)}
     except charset.SourceError as e:
         sys.exit('build_page: %s' % e)
-    keep = charset.keep(texts)
+    credit_texts = [('CREDITS.txt:%d' % k, t) for k, t in
+                    enumerate(credits.decode('utf-8').splitlines(), 1) if t.strip()]
     fonts_dir = os.path.join(assets, 'Fonts')
+    built = {}  # digest of a face file: (family, its cmap)
+    chain_faces = {}
     for folder in sorted(os.listdir(fonts_dir)) if os.path.isdir(fonts_dir) else []:
         chain = os.path.join(fonts_dir, folder, 'chain.txt')
         if not os.path.exists(chain):
             continue
-        families, cmaps = [], []
+        path = 'Fonts/' + folder
+        texts = by_face.setdefault(path, by_face[charset.DEFAULT_FACE])
+        keep = charset.keep(texts)
+        families, cmaps, lazy = [], [], []
         for n, line in enumerate(l.strip() for l in read(chain).decode('utf-8').splitlines()):
             if not line or line.startswith('#'):
+                continue
+            source = read(os.path.join(fonts_dir, folder, line))
+            if digest(source) in built:
+                family, cmap = built[digest(source)]
+                families.append(family)
+                cmaps.append((family, cmap))
                 continue
             family = 'vt-%s-%d' % (folder, len(families))
             data = subset_font(os.path.join(fonts_dir, folder, line), keep, work, family)
@@ -246,18 +277,25 @@ def main():
                 print('build_page: %s/%s draws none of the page\'s characters; left out' % (folder, line))
                 continue
             url = out.hashed(data, family, 'woff2')
-            build['faces'][family] = {'url': url, 'size': len(data)}
-            shell.append(url)
+            cmap = cmap_of(data)
+            face = {'url': url, 'size': len(data)}
+            if path in eager:
+                shell.append(url)
+            else:
+                face['range'] = unicode_range(cmap)
+                lazy.append(family)
+            build['faces'][family] = face
+            built[digest(source)] = (family, cmap)
             families.append(family)
-            cmaps.append((family, cmap_of(data)))
-        # The credits page the game shows is the assets' copy of CREDITS.md: checked as it is.
-        shown = texts + [charset.TYPED_TEXT] + [('CREDITS.txt:%d' % k, t) for k, t in
-                         enumerate(credits.decode('utf-8').splitlines(), 1) if t.strip()]
-        problems = charset.chain_problems(shown, cmaps)
-        if problems:
-            sys.exit('build_page: the font chain %s cannot draw these texts (rebuild the assets '
-                     'from these sources):\n  %s' % (folder, '\n  '.join(problems)))
-        build['assets']['fonts']['Fonts/' + folder] = {'families': families}
+            cmaps.append((family, cmap))
+        chain_faces[path] = cmaps
+        build['assets']['fonts'][path] = {'families': families, 'lazy': lazy}
+    # The credits page the game shows is the assets' copy of CREDITS.md: checked as it is.
+    problems = charset.build_problems({p: t + credit_texts for p, t in by_face.items()},
+                                      chain_faces, hans)
+    if problems:
+        sys.exit('build_page: the font chains cannot draw these texts (rebuild the assets '
+                 'from these sources):\n  %s' % '\n  '.join(problems))
 
     # Pictures: every PNG under the asset folder but the contact sheet, by resource path. The
     # interface's (the home screen's) are one atlas, one download for the first frame; each quiz
@@ -324,7 +362,7 @@ def main():
     preloads = ['<link rel="preload" href="%s" as="fetch" type="application/wasm" crossorigin>' % build['wasm']['url'],
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
-                 for f in build['faces'].values()]
+                 for f in build['faces'].values() if 'range' not in f]
     # The atlases: the loader decodes them as images (the preload is that image's request).
     preloads += ['<link rel="preload" href="%s" as="image">' % url for url in build.get('atlases', [])]
     page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])

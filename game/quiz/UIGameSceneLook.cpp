@@ -35,14 +35,16 @@ constexpr float PULSE_SECONDS = 0.3f, PULSE_GROW = 0.16f;
 constexpr float SHAKE_SECONDS = 0.4f, SHAKE_AMPLITUDE = 16, SHAKE_TURNS = 3;
 constexpr float PRICE_TAG_DIM = 0.35f;
 // The kana of the word card: as large as fits its line. The romaji and the meaning keep their
-// size up to CARD_LINE_LETTERS letters and shrink beyond (the longest today have 19).
+// size up to CARD_LINE_LETTERS letters and shrink beyond (the longest today have 19), never below
+// the least size a learner reads.
 constexpr float CARD_KANA_SIZE = 72, CARD_KANA_LINE = 320;
 constexpr float CARD_LINE_SIZE = 36, CARD_LINE_LETTERS = 16;
 
 float LineSize(const std::string& utf8) {
   const float letters = static_cast<float>(eng::ToUtf16(utf8).size());
-  return letters > CARD_LINE_LETTERS ? CARD_LINE_SIZE * CARD_LINE_LETTERS / letters
-                                     : CARD_LINE_SIZE;
+  return letters > CARD_LINE_LETTERS
+             ? std::max(style::MIN_TEXT_SIZE, CARD_LINE_SIZE * CARD_LINE_LETTERS / letters)
+             : CARD_LINE_SIZE;
 }
 
 bool Thai() {

@@ -146,7 +146,7 @@ void UICredits::BuildPage() {
     eng::Object* body = content->AddChild("Section" + std::to_string(i));
     auto* b = body->AddComponent<eng::Label>();
     b->font = first->font;
-    b->fontSize = 23;
+    b->fontSize = style::MIN_TEXT_SIZE;
     b->color = first->color;
     b->hAlign = eng::HAlign::Left;
     b->vAlign = eng::VAlign::Top;

@@ -83,12 +83,13 @@ void UIGameServicesOverlay::Fill(const gs::Screen& screen) {
     const char* icon = board ? "UI/medal" : r.achieved ? "UI/check" : "UI/cross";
     style::Icon(row, "Icon", icon, {-ROW_WIDTH / 2 + 40, 0}, {44, 44});
     const float textX = 36, textW = ROW_WIDTH - 110;
-    auto* title = style::Text(row, "TxtTitle", "", 25, style::TEXT, {textX, -15}, {textW, 36});
+    auto* title = style::Text(row, "TxtTitle", "", style::MIN_TEXT_SIZE, style::TEXT, {textX, -19},
+                              {textW, 40});
     GameText::ApplyText(RowTitle(r), title);
     title->hAlign = eng::HAlign::Left;
     title->wrap = false;
-    auto* detail = style::Text(row, "TxtDetail", "", 22, r.achieved ? style::GREEN : style::TEXT,
-                               {textX, 19}, {textW, 32});
+    auto* detail = style::Text(row, "TxtDetail", "", style::MIN_TEXT_SIZE,
+                               r.achieved ? style::GREEN : style::TEXT, {textX, 20}, {textW, 38});
     GameText::ApplyText(RowDetail(r), detail);
     detail->hAlign = eng::HAlign::Left;
     detail->wrap = false;

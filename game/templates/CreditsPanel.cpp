@@ -27,7 +27,7 @@ void RegisterCreditsPanel() {
     text->localPosition = {0, 0, 0};
     auto* label = text->AddComponent<eng::Label>();
     label->font = style::FONT;
-    label->fontSize = 25;
+    label->fontSize = style::MIN_TEXT_SIZE;
     label->color = style::TEXT;
     label->hAlign = eng::HAlign::Left;
     label->vAlign = eng::VAlign::Top;

@@ -14,7 +14,8 @@ void RegisterGameServicesOverlay() {
   eng::Templates::Register(UIGameServicesOverlay::PREFAB_PATH, [](eng::World& w) {
     auto [root, overlay, body, anim, card, title] = style::MakePanel<UIGameServicesOverlay>(
         w, UIGameServicesOverlay::PREFAB_NAME, {640, 980}, "", 48, 440);
-    auto* note = style::Text(card, "TxtNote", "", 24, style::TEXT, {0, -318}, {560, 96});
+    auto* note =
+        style::Text(card, "TxtNote", "", style::MIN_TEXT_SIZE, style::TEXT, {0, -318}, {560, 96});
 
     // The rows hang from the top of a vertical scroll view, so a long list stays on the card.
     Object* rows =

@@ -33,7 +33,8 @@ Object* RoundButton(Object* parent, const std::string& name, const std::string& 
     style::AppsGlyph(b, "Icon", {0, 0}, 70, style::TEXT_LIGHT);
   else
     style::Icon(b, "Icon", icon, {0, 0}, {76, 76});
-  auto* label = style::Text(b, "Caption", "", 25, style::TEXT, {0, ROUND_SIZE / 2 + 30}, {164, 40});
+  auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
+                            {0, ROUND_SIZE / 2 + 30}, {164, 40});
   GameText::Apply(captionKey, label);
   label->bold = true;
   label->wrap = false;

@@ -52,8 +52,9 @@ void RegisterMoreAppsPanel() {
     auto* app = tile->AddComponent<UIApp>();
     tile->AddComponent<eng::Button>()->Bind(app, &UIApp::OnClickApp);
     // The entry's picture is not loaded; the tile shows the games icon in its place.
-    auto* img = style::Icon(tile, "ImgApp", "UI/apps", {0, -30}, {120, 120});
-    auto* name = style::Text(tile, "TxtApp", "", 24, style::TEXT, {0, 80}, {170, 60});
+    auto* img = style::Icon(tile, "ImgApp", "UI/apps", {0, -40}, {120, 120});
+    auto* name =
+        style::Text(tile, "TxtApp", "", style::MIN_TEXT_SIZE, style::TEXT, {0, 70}, {170, 88});
     name->bold = true;
     app->_ImgApp = img;
     app->_TxtApp = name;

@@ -25,8 +25,10 @@ void RegisterNameEntryPanel() {
     field->label = text;
     field->maxBytes = 64;
 
-    auto* hint = style::Text(card, "TxtHint", "", 24, style::TEXT, {0, 10}, {520, 60});
-    auto* error = style::Text(card, "TxtError", "", 24, style::RED, {0, 66}, {520, 56});
+    auto* hint =
+        style::Text(card, "TxtHint", "", style::MIN_TEXT_SIZE, style::TEXT, {0, 10}, {520, 60});
+    auto* error =
+        style::Text(card, "TxtError", "", style::MIN_TEXT_SIZE, style::RED, {0, 66}, {520, 56});
     error->bold = true;
 
     Object* save =

@@ -39,11 +39,11 @@ void RegisterSettingsPanel() {
     // The player-name row: what it is over the name (or how to set one); it opens the entry.
     Object* name = style::ButtonBox(card, "BtnPlayerName", {0, -100}, {400, 96}, style::SLOT, 48);
     name->GetComponent<eng::Button>()->Bind(settings, &UISettings::OnClickPlayerName);
-    auto* nameLabel =
-        style::Text(name, "TxtPlayerNameLabel", "", 22, style::TEXT, {0, -22}, {350, 34});
+    auto* nameLabel = style::Text(name, "TxtPlayerNameLabel", "", style::MIN_TEXT_SIZE, style::TEXT,
+                                  {0, -24}, {350, 40});
     nameLabel->wrap = false;
     auto* nameValue =
-        style::Text(name, "TxtPlayerName", "", 30, style::PRIMARY, {0, 14}, {350, 44});
+        style::Text(name, "TxtPlayerName", "", 30, style::PRIMARY, {0, 18}, {350, 44});
     nameValue->wrap = false;
     nameValue->bold = true;
     auto* music = SwitchRow(card, "BtnMusic", "UI/music", 22, settings, &UISettings::OnClickMusic);

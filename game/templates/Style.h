@@ -42,6 +42,10 @@ inline const std::string FONT = "Fonts/Nikumaru";
 // The least hit area of anything a finger presses, in canvas units: 44 CSS px on a phone 360 px
 // wide, where the 720-unit canvas is drawn at half scale.
 inline constexpr float MIN_HIT = 88;
+// The least font size of any text a learner reads, in canvas units: 14 CSS px on a phone 360 px
+// wide (half scale), below which Thai's marks blur (เข้า reads as ผ้า). A label that shrinks to
+// fit stops here, and its box is sized to hold it.
+inline constexpr float MIN_TEXT_SIZE = 28;
 
 // A child centred on its parent's centre, offset by `pos`, of `size`.
 eng::Object* Node(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Vec2 size);

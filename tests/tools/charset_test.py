@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The font subsets' character rule (tools/lib/charset.py): the C++ literal reader the texts come
-from, what shaping adds to a text, and the chain check that names what a face lacks."""
+"""The font subsets' character rule (tools/lib/charset.py): the C++ literal reader and the language
+data files the texts come from, what shaping adds to a text, and the chain checks that name what a
+face lacks."""
 import os
 import sys
 import tempfile
@@ -88,6 +89,77 @@ class ChainProblems(unittest.TestCase):
                 got = charset.chain_problems([("x.cpp:1", text)], faces)
                 self.assertEqual(got, [] if problem is None else
                                  [f"x.cpp:1: {text!r}: {problem}"])
+
+
+def write_language(game, code, face, rows, heads=None):
+    folder = os.path.join(game, "localisation", "languages")
+    os.makedirs(folder, exist_ok=True)
+    head = heads if heads is not None else f"@code\t{code}\n@value\t0\n@face\t{face}\n"
+    with open(os.path.join(folder, code + ".tsv"), "w", encoding="utf-8") as f:
+        f.write("# comment\n" + head + "\n" + "".join(f"{k}\t{t}\n" for k, t in rows))
+
+
+class LanguageFiles(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.game = os.path.join(self.tmp.name, "game")
+        os.makedirs(self.game)
+        with open(os.path.join(self.game, "Code.cpp"), "w", encoding="utf-8") as f:
+            f.write('auto k = "ねこ";\n')
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_each_chain_gets_the_texts_of_the_languages_that_name_it(self):
+        write_language(self.game, "en", "Fonts/Nikumaru", [("txt_a", "Two\\nlines \\\\ ok")])
+        write_language(self.game, "zh", "Fonts/NikumaruHans", [("txt_a", "两行"), ("word.A/b", "大象")])
+        by_face = charset.texts_by_face(self.game, None)
+        default = dict((t, w) for w, t in by_face["Fonts/Nikumaru"])
+        hans = dict((t, w) for w, t in by_face["Fonts/NikumaruHans"])
+        # Escapes decoded; where is the file and its line.
+        self.assertTrue(default["Two\nlines \\ ok"].endswith("languages/en.tsv:6"))
+        self.assertIn("ねこ", default)
+        self.assertNotIn("两行", default)
+        # The Chinese chain draws the game's own texts and English's as well as its own.
+        self.assertTrue({"ねこ", "Two\nlines \\ ok", "两行", "大象"} <= set(hans))
+        self.assertEqual([t for _, t in charset.hans_texts(self.game)], ["两行", "大象"])
+        keep = charset.hans_keep(charset.hans_texts(self.game))
+        self.assertTrue({ord("两"), ord("象"), 0xFF0C, 0x3002} <= keep)
+        self.assertNotIn(ord("a"), charset.hans_keep([("t", "a两")]))
+
+    def test_a_broken_file_names_itself(self):
+        cases = [
+            ("@code\ten\n@value\t0\n", [], r"en\.tsv: no @face header"),
+            (None, [("txt_a", "bad \\t escape")], r"en\.tsv:6: unknown escape"),
+            ("@code\ten\n@value\tzero\n@face\tFonts/Nikumaru\n", [], r"@value 'zero'"),
+        ]
+        for heads, rows, error in cases:
+            with self.subTest(error=error):
+                write_language(self.game, "en", "Fonts/Nikumaru", rows, heads)
+                with self.assertRaisesRegex(charset.SourceError, error):
+                    charset.language_files(self.game)
+
+    def test_the_build_refuses_a_text_no_face_of_its_chain_covers(self):
+        # The checks make_font.py and build_page.py fail on, over a language file whose text has a
+        # character (U+2603) no face of its chain has, and an ideograph the Chinese face lacks.
+        write_language(self.game, "zh", "Fonts/NikumaruHans", [("txt_a", "大象\u2603"), ("txt_b", "猫")])
+        latin_kana = ("rounded", set(range(0x20, 0x7F)) | {ord("ね"), ord("こ"), ord("猫")})
+        hans = ("sc", {ord("大"), ord("象")})
+        by_face = charset.texts_by_face(self.game, None)
+        faces = {"Fonts/Nikumaru": [latin_kana], "Fonts/NikumaruHans": [hans, latin_kana]}
+        problems = [p for p in charset.build_problems(by_face, faces, charset.hans_texts(self.game))
+                    if charset.TYPED_TEXT[0] not in p]  # the fake faces hold no Thai or Latin-1
+        where = "game/localisation/languages/zh.tsv"
+        self.assertEqual(len(problems), 2, problems)
+        self.assertRegex(problems[0], rf"^Fonts/NikumaruHans: .*{where}:6: '大象☃': "
+                                      r"U\+2603 '☃' is in no face$")
+        # 猫 would be drawn by the kana face, in its Japanese form.
+        self.assertRegex(problems[1], rf"^Fonts/NikumaruHans: .*{where}:7: '猫': U\+732B '猫' "
+                                      r"not in sc$")
+        # A chain a language names that the assets lack.
+        self.assertEqual(charset.build_problems(by_face, {"Fonts/Nikumaru": [latin_kana]}, [])[-1:],
+                         ["Fonts/NikumaruHans: named by a language file, but there is no such "
+                          "font chain"])
 
 
 if __name__ == "__main__":

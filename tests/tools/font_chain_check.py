@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Every text the game can show is drawn by its font chain's own faces: each character, and each
 one its shaping needs, is in the cmap of the face the chain gives it (tools/lib/charset.py's
-rule), for every chain of the asset folder and the credits page the game shows from it. Prints
-one line per text that is not, and exits 1.
+rule), for every chain of the asset folder with the texts drawn with it (a language's with the
+chain its data file names) and the credits page the game shows from it; and every ideograph of a
+Simplified Chinese text is in that chain's first face. Prints one line per text that is not, and
+exits 1.
 
 usage: font_chain_check.py ASSET_DIR
 """
@@ -39,21 +41,24 @@ def main(argv):
     if not found:
         print(f"font_chain_check: no font chain in {asset_dir}/Fonts", file=sys.stderr)
         return 1
-    texts = charset.game_texts() + [charset.TYPED_TEXT]
+    by_face = charset.texts_by_face()
     credits = os.path.join(asset_dir, "CREDITS.txt")
     if os.path.exists(credits):
         with open(credits, encoding="utf-8") as f:
-            texts += [(f"CREDITS.txt:{k}", t) for k, t in enumerate(f.read().splitlines(), 1)
-                      if t.strip()]
-    failed = False
-    for folder, faces in found.items():
-        for line in charset.chain_problems(texts, faces):
-            print(f"Fonts/{folder}: {line}")
-            failed = True
-    if not failed:
-        print(f"font_chain_check: {len(texts)} texts drawn whole by "
+            shown = [(f"CREDITS.txt:{k}", t) for k, t in enumerate(f.read().splitlines(), 1)
+                     if t.strip()]
+        by_face = {face: texts + shown for face, texts in by_face.items()}
+    # A chain no language names yet draws what the default chain draws.
+    for folder in found:
+        by_face.setdefault(f"Fonts/{folder}", by_face[charset.DEFAULT_FACE])
+    problems = charset.build_problems(by_face, {f"Fonts/{f}": faces for f, faces in found.items()},
+                                      charset.hans_texts())
+    for line in problems:
+        print(line)
+    if not problems:
+        print(f"font_chain_check: {sum(len(t) for t in by_face.values())} texts drawn whole by "
               + ", ".join(f"Fonts/{f} ({len(faces)} faces)" for f, faces in found.items()))
-    return 1 if failed else 0
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 // (probe_faces.py). A text the chain draws whole measures the same with either behind it; a
 // character it leaves to a fallback (a glyph missing, or one its shaping splits a character into,
 // as Chromium draws ำ with NIKHAHIT + SARA AA) takes the box. The texts are the ones the font
-// build reads (tools/lib/charset.py --texts) and the credits page the page carries.
+// build reads (tools/lib/charset.py --texts, each with the chain that draws it) and the credits
+// page the page carries.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -58,7 +59,8 @@ function measureAll({ chains, faces, probes, texts }) {
     const clusters = (s) => [...new Intl.Segmenter('th', { granularity: 'grapheme' }).segment(s)].map((x) => x.segment);
     const out = [];
     for (const [path, chain] of Object.entries(chains)) {
-      for (const { where, text } of texts) {
+      // A language's text is drawn with the chain its data file names; the others with every chain.
+      for (const { where, text } of texts.filter((t) => t.face === undefined || t.face === path)) {
         for (const line of text.split('\n')) {
           const weight = ['', 'bold '].find((w) => fallsBack(line, chain, w));
           if (weight === undefined) continue;
@@ -96,4 +98,33 @@ test('every text of the game is drawn by the page\'s own font faces, nothing by 
   await context.close();
   const shown = (line) => (line.length > 80 ? line.slice(0, 77) + '...' : line);
   assert.deepEqual(problems.map((p) => `${p.font} ${p.weight}: ${p.where}: "${shown(p.line)}" falls back at ${p.chars.join(', ')}`), []);
+});
+
+test('a chain only some languages use is declared by its unicode-range and never fetched by a page that does not show it', async () => {
+  const build = buildTable();
+  const lazy = Object.entries(build.faces).filter(([, f]) => f.range);
+  assert.ok(lazy.length > 0, 'no face is left out of the first visit');
+  const hans = build.assets.fonts['Fonts/NikumaruHans'];
+  assert.deepEqual(hans.lazy, lazy.map(([family]) => family));
+  // After its own first face the chain is the default chain's faces, one download for both.
+  assert.deepEqual(hans.families.slice(1), build.assets.fonts['Fonts/Nikumaru'].families);
+
+  const context = await env.chrome.browser.newContext(h.PHONE);
+  const page = await context.newPage();
+  const fetched = [];
+  page.on('request', (r) => fetched.push(r.url()));
+  await h.open(page, env.server.url);
+  await h.press(page, 'BtnPlay');
+  await h.quizPicture(page);
+  await h.settle(page);
+  const declared = await page.evaluate(() => [...document.fonts].map((f) => ({ family: f.family.replace(/"/g, ''), range: f.unicodeRange, status: f.status })));
+  await context.close();
+  for (const [family, face] of lazy) {
+    assert.ok(!fetched.some((u) => u.endsWith(face.url)), `${family} was fetched`);
+    const d = declared.find((f) => f.family === family);
+    assert.ok(d, `${family} is not declared`);
+    assert.equal(d.status, 'unloaded');
+    assert.match(d.range, /^U\+[0-9A-F]/);
+    assert.notEqual(d.range, 'U+0-10FFFF');
+  }
 });

@@ -3,6 +3,9 @@ game can show, and what shaping those texts needs beyond their own code points.
 
 The texts are read from the sources at build time, so a text added to a table or a word whose kana
 changes is picked up with no list kept by hand:
+  - every text of the language data files (game/localisation/languages/<code>.tsv), each file
+    with the label font chain its @face header names: a chain keeps, and is checked against, the
+    texts of the languages drawn with it (texts_by_face);
   - every string and character literal of the game's code (game/**/*.cpp, *.h): the UI text table
     and the game's own text table in both languages, the meanings, the word list's answers, the
     kana tables, and the romaji table's output (its macron vowels and the apostrophe of n');
@@ -18,9 +21,11 @@ composed form is drawn from the parts) and the pair a shaper always splits it in
 drawn as NIKHAHIT + SARA AA). The subsets also keep the faces' GSUB/GPOS closure (SUBSET_LAYOUT),
 so the face's own shaping of those characters still works.
 
-usage: charset.py            the set, one "U+XXXX" a line (the asset build's stamp hashes it)
-       charset.py --texts    every text the checks walk (the game's, and the typed letters) as JSON
-                             lines {"where": "file:line", "text": ...}
+usage: charset.py            the set, one "U+XXXX" a line, then "# Fonts/NikumaruHans" and the
+                             Simplified Chinese face's set (the asset build's stamp hashes it)
+       charset.py --texts    every text the checks walk (the game's, the languages', and the
+                             typed letters) as JSON lines {"face": chain, "where": "file:line",
+                             "text": ...}
 """
 import json
 import os
@@ -30,6 +35,22 @@ import unicodedata
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GAME = os.path.join(REPO, "game")
 CREDITS = os.path.join(REPO, "CREDITS.md")
+LANGUAGES = "localisation/languages"  # under the game folder
+
+# The label font chain of the game's own texts (the C++ literals, the credits) and of every
+# language whose data file names it.
+DEFAULT_FACE = "Fonts/Nikumaru"
+# The chain of Simplified Chinese texts: a Simplified Chinese face first, drawing the ideographs
+# and CJK punctuation of the texts of the languages that name it (hans_keep), then the faces of
+# the default chain for everything else (Latin, kana, Thai, names).
+HANS_FACE = "Fonts/NikumaruHans"
+
+# Full-width and CJK punctuation the Simplified Chinese face keeps whatever the texts hold, so a
+# translation's punctuation never falls to the kana face's Japanese forms.
+FULL_WIDTH_PUNCTUATION = (set(range(0x3000, 0x3020)) | set(range(0xFF01, 0xFF10))
+                          | set(range(0xFF1A, 0xFF21)) | set(range(0xFF3B, 0xFF41))
+                          | set(range(0xFF5B, 0xFF66))
+                          | {0x00B7, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026})
 
 PRINTABLE_ASCII = "".join(chr(c) for c in range(0x20, 0x7F))
 
@@ -261,9 +282,84 @@ def _read(path):
         raise SourceError(f"cannot read {path}: {e}") from e
 
 
+class Language:
+    """One language data file: its code, stored value, face (the label chain's resource path) and
+    texts [(where, text)], `where` being "path:line"."""
+
+    def __init__(self, code, value, face, texts):
+        self.code, self.value, self.face, self.texts = code, value, face, texts
+
+
+def _unescape(text, where):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] != "\\":
+            out.append(text[i])
+            i += 1
+            continue
+        e = text[i + 1:i + 2]
+        if e not in ("n", "\\"):
+            raise SourceError(f"{where}: unknown escape '\\{e}' (only \\n and \\\\ are escapes)")
+        out.append("\n" if e == "n" else "\\")
+        i += 2
+    return "".join(out)
+
+
+def language_files(game_dir=GAME):
+    """[Language] of every <code>.tsv in the game's language folder, by file name; none when the
+    folder does not exist. A file without its @code, @value or @face header, or with a row that
+    is no "key<TAB>text", is a SourceError."""
+    folder = os.path.join(game_dir, LANGUAGES)
+    if not os.path.isdir(folder):
+        return []
+    out = []
+    for name in sorted(n for n in os.listdir(folder) if n.endswith(".tsv")):
+        path = os.path.join(folder, name)
+        rel = os.path.relpath(path, REPO)
+        heads, texts = {}, []
+        for k, row in enumerate(_read(path).split("\n"), 1):
+            if not row or row.startswith("#"):
+                continue
+            key, tab, text = row.partition("\t")
+            if not tab:
+                raise SourceError(f"{rel}:{k}: no TAB between key and text")
+            if key.startswith("@"):
+                heads[key[1:]] = text
+            else:
+                texts.append((f"{rel}:{k}", _unescape(text, f"{rel}:{k}")))
+        for field in ("code", "value", "face"):
+            if not heads.get(field):
+                raise SourceError(f"{rel}: no @{field} header")
+        try:
+            value = int(heads["value"])
+        except ValueError:
+            raise SourceError(f"{rel}: @value {heads['value']!r} is not a whole number") from None
+        out.append(Language(heads["code"], value, heads["face"], texts))
+    return out
+
+
+def texts_by_face(game_dir=GAME, credits=CREDITS):
+    """{face: [(where, text)]}: what each label font chain must draw. The default chain draws the
+    game's own texts (game_texts) and those of the languages that name it; a chain another
+    language names draws that language's texts besides all of those (a label of that language
+    shows the game's own texts too: numbers, kana, names)."""
+    own = game_texts(game_dir, credits)
+    languages = language_files(game_dir)
+    out = {DEFAULT_FACE: list(own)}
+    for lang in languages:
+        if lang.face == DEFAULT_FACE:
+            out[DEFAULT_FACE] += lang.texts
+    for lang in languages:
+        if lang.face != DEFAULT_FACE:
+            out.setdefault(lang.face, list(out[DEFAULT_FACE]))
+            out[lang.face] += lang.texts
+    return out
+
+
 def game_texts(game_dir=GAME, credits=CREDITS):
     """[(where, text)]: every literal of the game's code, each line of the credits, and printable
-    ASCII; `where` is "path:line" relative to the repository."""
+    ASCII; `where` is "path:line" relative to the repository. The language data files' texts are
+    texts_by_face's."""
     texts = []
     files = []
     for base, dirs, names in os.walk(game_dir):
@@ -323,6 +419,39 @@ def keep(texts):
     return characters(texts) | TYPED_LETTERS
 
 
+def is_han(cp):
+    """An ideograph (CJK Unified Ideographs and their extensions, compatibility ideographs)."""
+    return (0x3400 <= cp <= 0x4DBF or 0x4E00 <= cp <= 0x9FFF or 0xF900 <= cp <= 0xFAFF
+            or 0x20000 <= cp <= 0x3134F)
+
+
+def _hans_script(cp):
+    """What the Simplified Chinese face draws of a text: ideographs, and CJK, full-width and
+    general punctuation; Latin, kana and Thai are the later faces'."""
+    return (is_han(cp) or cp in FULL_WIDTH_PUNCTUATION or 0x2010 <= cp <= 0x206F
+            or 0x3000 <= cp <= 0x303F or 0xFE30 <= cp <= 0xFE4F or 0xFF00 <= cp <= 0xFFEF)
+
+
+def hans_keep(texts):
+    """The code points the Simplified Chinese face keeps for `texts`: their characters of its
+    scripts (_hans_script), and the full-width punctuation."""
+    return {c for c in characters(texts) if _hans_script(c)} | FULL_WIDTH_PUNCTUATION
+
+
+def first_face_problems(texts, faces):
+    """One line per text naming each ideograph that the first face of `faces` (a chain's, as in
+    chain_problems) lacks: a later face of the chain would draw it with another script's forms
+    (a kana face's Japanese ones for a Simplified Chinese text)."""
+    name, cmap = faces[0]
+    problems = []
+    for where, text in texts:
+        lacks = [_name(ord(c)) for c in dict.fromkeys(text) if is_han(ord(c)) and ord(c) not in cmap]
+        if lacks:
+            shown = text if len(text) <= 80 else text[:77] + "..."
+            problems.append(f"{where}: {shown!r}: " + ", ".join(lacks) + f" not in {name}")
+    return problems
+
+
 def _name(cp):
     return f"U+{cp:04X} {chr(cp)!r}"
 
@@ -359,22 +488,50 @@ def chain_problems(texts, faces):
     return problems
 
 
+def build_problems(by_face, faces, hans):
+    """What the font build and the page build refuse: for each chain of `faces` ({chain: faces as
+    chain_problems takes them}), the lines of chain_problems over the texts `by_face` gives it
+    (texts_by_face) and the typed letters, each prefixed with the chain; and the
+    first_face_problems of the Simplified Chinese texts `hans` (hans_texts) on their chain. A
+    chain some language names but `faces` lacks is a problem too."""
+    problems = []
+    for face, texts in sorted(by_face.items()):
+        if face not in faces:
+            problems.append(f"{face}: named by a language file, but there is no such font chain")
+            continue
+        lines = chain_problems(texts + [TYPED_TEXT], faces[face])
+        if face == HANS_FACE:
+            lines += first_face_problems(hans, faces[face])
+        problems += [f"{face}: {line}" for line in lines]
+    return problems
+
+
 def unicodes_arg(codepoints):
     """pyftsubset's --unicodes= value for a set of code points."""
     return "--unicodes=" + ",".join(f"U+{c:04X}" for c in sorted(codepoints))
 
 
+def hans_texts(game_dir=GAME):
+    """[(where, text)] of the languages drawn with the Simplified Chinese chain."""
+    return [t for lang in language_files(game_dir) if lang.face == HANS_FACE for t in lang.texts]
+
+
 def main(argv):
     try:
-        texts = game_texts()
+        by_face = texts_by_face()
+        texts = by_face[DEFAULT_FACE]
+        hans = hans_texts()
     except SourceError as e:
         print(f"charset: error: {e}", file=sys.stderr)
         return 1
     if argv[1:] == ["--texts"]:
-        for where, text in texts + [TYPED_TEXT]:
-            print(json.dumps({"where": where, "text": text}, ensure_ascii=False))
+        for face, shown in sorted(by_face.items()):
+            for where, text in shown + [TYPED_TEXT]:
+                print(json.dumps({"face": face, "where": where, "text": text}, ensure_ascii=False))
     elif not argv[1:]:
         print("\n".join(f"U+{c:04X}" for c in sorted(keep(texts))))
+        print(f"# {HANS_FACE}")
+        print("\n".join(f"U+{c:04X}" for c in sorted(hans_keep(hans))))
     else:
         print(__doc__.split("usage: ")[1].rstrip(), file=sys.stderr)
         return 2

@@ -184,7 +184,7 @@ TextRenderer::Rendered TextRenderer::Render(Chain& chain, const Request& r) {
     return total;
   };
 
-  std::vector<std::string> lines = WrapLines(r.text, r.wrapWidth, width);
+  std::vector<std::string> lines = WrapLines(r.text, r.wrapWidth, width, breaker_.AsWordBreaks());
   struct Line {
     std::vector<TextRun> runs;
     std::vector<int> widths;

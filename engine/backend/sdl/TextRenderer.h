@@ -2,7 +2,8 @@
 // Renders labels with a font chain (SDL2_ttf with HarfBuzz shaping) into white, alpha-covered
 // textures that the caller tints with colour and alpha mods. A chain is the folder
 // <assets>/<font path>/ whose chain.txt names its face files in fallback order; each run of a
-// label is drawn by the first face that has its characters. Rendered labels are cached (least
+// label is drawn by the first face that has its characters; wrapped lines break between words
+// as ICU's line breaker finds them. Rendered labels are cached (least
 // recently used first out, bounded in count and bytes) and re-rendered only when they change.
 #include <SDL.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
+#include "engine/backend/sdl/LineBreaker.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -84,6 +86,7 @@ class TextRenderer {
 
   SDL_Renderer* renderer_;
   std::string assetDir_;
+  LineBreaker breaker_;  // where wrapped lines may break (Thai words, CJK)
   std::map<std::string, std::unique_ptr<Chain>> chains_;
   std::list<Entry> lru_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;

@@ -1,5 +1,7 @@
 #include "engine/backend/sdl/TextRuns.h"
 
+#include <algorithm>
+
 namespace eng::sdl {
 
 namespace {
@@ -19,14 +21,24 @@ bool IsCjk(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// Characters of scripts written without spaces between words (Thai, Lao, Khmer, Myanmar, and
+// the CJK and kana ones), where only a word breaker knows the words.
+bool IsSpaceless(char32_t c) {
+  return IsCjk(c) || (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1000 && c <= 0x109F) ||
+         (c >= 0x1780 && c <= 0x17FF);
+}
+
 bool NoBreakBefore(char32_t c) {
+  // Closing punctuation, small kana and the long mark, and Thai's repetition and abbreviation
+  // marks, which end the word before them.
   static constexpr std::u32string_view CLOSING =
-      U"、。，．！？!?.,:;)]}」』）ー～ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・…";
+      U"、。，．！？!?.,:;)]}」』）ー～ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・…"
+      U"：；》〉】〕〗〙〛’”\u0E46\u0E2F";
   return CLOSING.find(c) != std::u32string_view::npos;
 }
 
 bool NoBreakAfter(char32_t c) {
-  static constexpr std::u32string_view OPENING = U"「『（([{";
+  static constexpr std::u32string_view OPENING = U"「『（([{《〈【〔〖〘〚‘“";
   return OPENING.find(c) != std::u32string_view::npos;
 }
 
@@ -41,29 +53,12 @@ std::string_view TrimEnd(std::string_view s) {
 }
 
 // Pieces of a paragraph that a line never splits unless a piece alone is too wide.
-std::vector<std::string_view> BreakUnits(std::string_view para) {
+std::vector<std::string_view> BreakUnits(std::string_view para, const WordBreaks& words) {
   std::vector<std::string_view> units;
-  size_t start = 0, pos = 0;
-  char32_t prev = 0;
-  bool first = true;
-  while (pos < para.size()) {
-    size_t at = pos;
-    char32_t c = NextCodePoint(para, pos);
-    if (!first) {
-      bool breakHere = false;
-      if (IsMark(c) || IsSpace(c))
-        breakHere = false;
-      else if (IsSpace(prev))
-        breakHere = true;
-      else if ((IsCjk(prev) || IsCjk(c)) && !NoBreakBefore(c) && !NoBreakAfter(prev))
-        breakHere = true;
-      if (breakHere) {
-        units.push_back(para.substr(start, at - start));
-        start = at;
-      }
-    }
-    first = false;
-    prev = c;
+  size_t start = 0;
+  for (size_t at : BreakOffsets(para, words)) {
+    units.push_back(para.substr(start, at - start));
+    start = at;
   }
   if (start < para.size()) units.push_back(para.substr(start));
   return units;
@@ -86,7 +81,7 @@ std::vector<std::string_view> Clusters(std::string_view unit) {
 }
 
 void WrapParagraph(std::string_view para, int maxWidth,
-                   const std::function<int(std::string_view)>& measure,
+                   const std::function<int(std::string_view)>& measure, const WordBreaks& words,
                    std::vector<std::string>& lines) {
   std::string line;
   auto fits = [&](std::string_view candidate) { return measure(TrimEnd(candidate)) <= maxWidth; };
@@ -110,11 +105,45 @@ void WrapParagraph(std::string_view para, int maxWidth,
     }
     for (std::string_view cluster : Clusters(piece)) self(cluster, self, false);
   };
-  for (std::string_view unit : BreakUnits(para)) add(unit, add, true);
+  for (std::string_view unit : BreakUnits(para, words)) add(unit, add, true);
   lines.emplace_back(TrimEnd(line));
 }
 
 }  // namespace
+
+std::vector<size_t> BreakOffsets(std::string_view para, const WordBreaks& words) {
+  std::vector<size_t> said;
+  if (words) {
+    said = words(para);
+    std::sort(said.begin(), said.end());
+  }
+  std::vector<size_t> out;
+  size_t pos = 0;
+  char32_t prev = 0;
+  while (pos < para.size()) {
+    const size_t at = pos;
+    const char32_t c = NextCodePoint(para, pos);
+    if (at == 0) {
+      prev = c;
+      continue;
+    }
+    bool breakHere = false;
+    if (IsMark(c) || IsSpace(c))
+      breakHere = false;
+    else if (IsSpace(prev))
+      breakHere = true;
+    else if (NoBreakBefore(c) || NoBreakAfter(prev))
+      breakHere = false;
+    else if (words)
+      breakHere =
+          (IsSpaceless(prev) || IsSpaceless(c)) && std::binary_search(said.begin(), said.end(), at);
+    else
+      breakHere = IsCjk(prev) || IsCjk(c);
+    if (breakHere) out.push_back(at);
+    prev = c;
+  }
+  return out;
+}
 
 std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
                                const std::function<bool(int, char32_t)>& hasGlyph) {
@@ -143,7 +172,8 @@ std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
 }
 
 std::vector<std::string> WrapLines(std::string_view utf8, int maxWidth,
-                                   const std::function<int(std::string_view)>& measure) {
+                                   const std::function<int(std::string_view)>& measure,
+                                   const WordBreaks& words) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (true) {
@@ -152,7 +182,7 @@ std::vector<std::string> WrapLines(std::string_view utf8, int maxWidth,
         utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
     if (maxWidth > 0 && !para.empty())
-      WrapParagraph(para, maxWidth, measure, lines);
+      WrapParagraph(para, maxWidth, measure, words, lines);
     else
       lines.emplace_back(para);
     if (nl == std::string_view::npos) break;

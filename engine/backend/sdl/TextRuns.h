@@ -27,12 +27,26 @@ struct TextRun {
 std::vector<TextRun> SplitRuns(std::string_view utf8, int faceCount,
                                const std::function<bool(int face, char32_t cp)>& hasGlyph);
 
-// Splits text into lines: at every "\n", and (when maxWidth > 0) greedily where the next piece
-// would make the line wider than maxWidth as told by `measure` (pixels of a UTF-8 string).
-// Breaks fall after spaces, between kana/CJK characters (not before small kana, the long mark or
-// closing punctuation), and inside a word only when the word alone is too wide (never before a
-// combining mark). Spaces at a wrapped line's end are dropped.
+// A word breaker: the byte offsets into one paragraph (no "\n" in it) where its words meet, as a
+// line breaker or a word segmenter gives them (ICU's line BreakIterator on the desktop, the
+// browser's Intl.Segmenter on the page). Offsets that are not between two code points are
+// ignored; an empty answer leaves only the built-in rule's breaks (below).
+using WordBreaks = std::function<std::vector<size_t>(std::string_view paragraph)>;
+
+// Where a line may break inside `para`, ascending byte offsets: after spaces; between kana/CJK
+// characters; and, where `words` is given, at the breaker's offsets between characters of
+// scripts written without spaces (Thai, Chinese, Japanese) only, so Latin text breaks at its
+// spaces alone whatever the breaker says. Never before a space, a combining mark, small kana,
+// the long mark or closing punctuation, nor after opening punctuation. Without `words` a Thai
+// run has no break inside it.
+std::vector<size_t> BreakOffsets(std::string_view para, const WordBreaks& words);
+
+// Splits text into lines: at every "\n", and (when maxWidth > 0) greedily at the BreakOffsets
+// where the next piece would make the line wider than maxWidth as told by `measure` (pixels of a
+// UTF-8 string); inside a piece only when the piece alone is too wide (between clusters, never
+// before a combining mark). Spaces at a wrapped line's end are dropped.
 std::vector<std::string> WrapLines(std::string_view utf8, int maxWidth,
-                                   const std::function<int(std::string_view)>& measure);
+                                   const std::function<int(std::string_view)>& measure,
+                                   const WordBreaks& words = {});
 
 }  // namespace eng::sdl

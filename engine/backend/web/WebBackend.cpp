@@ -23,6 +23,7 @@ void vt_js_backdrop(float r, float g, float b, float a);
 void vt_js_push_clip(float x, float y, float w, float h);
 void vt_js_pop_clip();
 double vt_js_measure(const char* text, const char* font, float size, int bold);
+int vt_js_word_breaks(const char* text, int* out, int cap);
 int vt_js_poll_event(double* out, char* text, int textCap);
 void vt_js_init();
 int vt_js_has_asset(int kind, const char* path);
@@ -177,6 +178,19 @@ bool WebBackend::PumpEvents(World& world) {
   return !quit_;
 }
 
+std::vector<size_t> PageWordBreaks(std::string_view paragraph) {
+  if (paragraph.empty()) return {};
+  const std::string text(paragraph);
+  // A paragraph has fewer words than bytes.
+  std::vector<int> offsets(text.size());
+  const int n = vt_js_word_breaks(text.c_str(), offsets.data(), static_cast<int>(offsets.size()));
+  std::vector<size_t> out;
+  for (int i = 0; i < std::min(n, static_cast<int>(offsets.size())); ++i)
+    if (offsets[static_cast<size_t>(i)] > 0)
+      out.push_back(static_cast<size_t>(offsets[static_cast<size_t>(i)]));
+  return out;
+}
+
 const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
   // Text widths scale with the font size, so the breaks depend only on the width in font sizes:
   // lines are wrapped at one measuring size, and a label that a panel scales as it opens keeps
@@ -199,7 +213,8 @@ const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
     return static_cast<int>(
         std::ceil(vt_js_measure(piece.c_str(), font.c_str(), MEASURE_SIZE, cmd.bold) * 100));
   };
-  const std::vector<std::string> lines = sdl::WrapLines(cmd.text, maxWidth, measure);
+  const std::vector<std::string> lines =
+      sdl::WrapLines(cmd.text, maxWidth, measure, PageWordBreaks);
   std::string joined;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined.push_back('\n');
@@ -211,7 +226,10 @@ const std::string& WebBackend::WrappedLines(const DrawCmd& cmd) {
 void WebBackend::Present(const DisplayList& list, bool animating) {
   if (quit_) return;
   // The page reports a resize, a picture that arrived or a tab shown again.
-  const bool dirty = vt_js_begin_frame() != 0;
+  const int begun = vt_js_begin_frame();
+  const bool dirty = begun != 0;
+  // Faces that arrived measure differently from the fallback the cached lines were wrapped with.
+  if ((begun & 2) != 0) wrapped_.clear();
   const bool same = list == last_;
   if (same && !animating && !dirty && presented_ > 0) {
     idle_ = true;

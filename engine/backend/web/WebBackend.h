@@ -38,6 +38,11 @@ class WebAssets {
 // The page's own manifest (vtPage.manifest, see web_backend.js). A manifest that lists nothing is
 // logged.
 std::unique_ptr<WebAssets> PageAssets();
+// Where the browser's word segmenter (Intl.Segmenter) puts word boundaries in `paragraph`, as
+// byte offsets: the page's line wrapping takes them between the characters of Thai and CJK text
+// (sdl::WrapLines). Empty when the browser has no segmenter (lines then break by the built-in
+// rule).
+std::vector<size_t> PageWordBreaks(std::string_view paragraph);
 
 // The game key for a DOM KeyboardEvent.key value, or Key::Count for keys the game does not poll.
 Key KeyFromDom(std::string_view key);

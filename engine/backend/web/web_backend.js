@@ -19,6 +19,7 @@ var VtWebBackend = {
     mctx: null,
     fit: { scale: 1, x: 0, y: 0 },
     dirty: true,
+    fontsChanged: false,
     events: [],
     images: {},
     sources: null,
@@ -313,10 +314,30 @@ var VtWebBackend = {
       VT.tinted.set(key, t);
       return t;
     },
+    // The faces of a chain the loader only declared (manifest fonts[path].lazy) are fetched the
+    // first time a label uses the chain; when they arrive every measurement taken without them
+    // is dropped (chain metrics here, wrapped lines in WebBackend.cpp: begin_frame's bit 2) and
+    // the frame is drawn again.
+    fetchLazyFaces: function (lazy) {
+      var loads = [];
+      document.fonts.forEach(function (face) {
+        if (face.status === 'unloaded' && lazy.indexOf(face.family.replace(/^["']|["']$/g, '')) >= 0) loads.push(face.load());
+      });
+      if (!loads.length) return;
+      Promise.all(loads).then(function () {
+        VT.metrics = {};
+        VT.fontsChanged = true;
+        VT.dirty = true;
+        VT.wake();
+      }, function (e) {
+        console.error('[web] a font face could not be loaded (' + (e && e.message ? e.message : e) + '); its texts are drawn with the browser\'s fonts');
+      });
+    },
     fontString: function (font, size, bold) {
       var fams = VT.fontStrings[font];
       if (fams === undefined) {
         var entry = VT.manifest.fonts[font];
+        if (entry && entry.lazy && entry.lazy.length && typeof document === 'object' && document.fonts) VT.fetchLazyFaces(entry.lazy);
         fams = (entry && entry.families ? entry.families.map(function (f) { return '"' + f + '"'; }) : []);
         fams.push('sans-serif');
         fams = VT.fontStrings[font] = fams.join(',');
@@ -473,7 +494,8 @@ var VtWebBackend = {
         faceBoxes: function () {
           var ctx = document.createElement('canvas').getContext('2d'), measured = {};
           Object.keys(VT.manifest.fonts).forEach(function (path) {
-            (VT.manifest.fonts[path].families || []).forEach(function (f) {
+            var lazy = VT.manifest.fonts[path].lazy || [];  // not loaded ahead: never handed
+            (VT.manifest.fonts[path].families || []).filter(function (f) { return lazy.indexOf(f) < 0; }).forEach(function (f) {
               measured[f] = VT.measureFace(ctx, f, false);
               measured['bold ' + f] = VT.measureFace(ctx, f, true);
             });
@@ -491,10 +513,13 @@ var VtWebBackend = {
     },
   },
 
+  // 1: something outside the game changed what the frame shows; 2 besides: font faces arrived,
+  // so every text measured before is measured again.
   vt_js_begin_frame: function () {
-    var d = VT.dirty;
+    var d = (VT.dirty ? 1 : 0) | (VT.fontsChanged ? 2 : 0);
     VT.dirty = false;
-    return d ? 1 : 0;
+    VT.fontsChanged = false;
+    return d;
   },
   vt_js_end_frame: function () {
     if (!VT.drawing) return;
@@ -600,6 +625,24 @@ var VtWebBackend = {
     var ctx = VT.mctx;
     VT.setFont(ctx, VT.fontString(UTF8ToString(fontPtr), size, bold));
     return ctx.measureText(UTF8ToString(textPtr)).width;
+  },
+  // The word boundaries Intl.Segmenter finds in the UTF-8 text, as byte offsets written to
+  // out[0..cap); returns how many (0 when the browser has no segmenter). Thai and Chinese are
+  // segmented by the browser's dictionaries; the wrapping code keeps only the boundaries a line
+  // may break at (TextRuns.cpp).
+  vt_js_word_breaks: function (textPtr, out, cap) {
+    if (VT.segmenter === undefined) {
+      VT.segmenter = typeof Intl === 'object' && typeof Intl.Segmenter === 'function'
+        ? new Intl.Segmenter(undefined, { granularity: 'word' }) : null;
+    }
+    if (!VT.segmenter) return 0;
+    var n = 0;
+    var bytes = 0;
+    for (var part of VT.segmenter.segment(UTF8ToString(textPtr))) {
+      if (bytes > 0 && n < cap) HEAP32[(out >> 2) + n++] = bytes;
+      bytes += lengthBytesUTF8(part.segment);
+    }
+    return n;
   },
   // The next input event: 1 down, 3 move, 4 up (out[0..1]: canvas units), 5 wheel (out[0..1]
   // where, out[2..3] the distance), 2 a key (its DOM name in textBuf), 6 typed text and 7 the
