@@ -39,6 +39,7 @@ var VtWebBackend = {
     firstFrameAt: 0,
     firstCompleteAt: 0,
     firstCompleteRenderedAt: 0,
+    playReadyAt: 0,
     inAnimationFrame: false,
     incomplete: false,
     missing: null,  // the picture sources the frame on screen lacked (a Set)
@@ -484,7 +485,7 @@ var VtWebBackend = {
         // and when the browser had rendered the complete one (its canvas flushed: a picture the
         // canvas decodes only when it is drawn costs that flush, not the drawing calls).
         timings: function () {
-          return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt, firstCompleteRendered: VT.firstCompleteRenderedAt };
+          return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt, firstCompleteRendered: VT.firstCompleteRenderedAt, playReady: VT.playReadyAt };
         },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
       };
@@ -772,6 +773,13 @@ var VtWebBackend = {
   },
   // The first frame is drawn at once, so the page shows the game as soon as main has run.
   vt_js_start_loop: function () { VT.tick(performance.now()); },
+  // The game's word that the home screen's Play is drawn and takes a press (called after the
+  // frame that drew it): the time the player can first start a round.
+  vt_js_play_ready: function () {
+    if (VT.playReadyAt) return;
+    VT.playReadyAt = performance.now();
+    performance.mark('vt-play-ready');
+  },
   // The page's settings text (1) and credits text (2), as new C strings the caller frees.
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
