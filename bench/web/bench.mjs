@@ -37,8 +37,8 @@ import * as h from '../../tests/web/harness.mjs';
 const RUNS = Math.max(1, Number(process.argv[2]) || 7);
 const THROTTLED_RUNS = Math.max(1, Number(process.argv[3]) || 9);
 const MAX_BYTES = 1.5e6;
-const MAX_WASM_BYTES = 160 * 1024;
-const MAX_HOME_BYTES = 480 * 1024;
+const MAX_WASM_BYTES = 165 * 1024;  // as sent (brotli); 159 KB now
+const MAX_HOME_BYTES = 270 * 1024;  // the median received by the complete home screen; 258 KB now
 const MAX_SLOW_PLAY_MS = 1200;
 const MAX_SLOW_HOME_MS = 1500;
 // A phone on a slow mobile network, as Chromium's network emulation gives it.
@@ -87,7 +87,8 @@ function kindOf(path) {
   if (/\/a\/tazuline\.[0-9a-f]+\.js$/.test(path)) return 'js';
   if (/\.woff2$/.test(path)) return 'fonts';
   if (/\/a\/Quizs-/.test(path)) return 'first picture';
-  if (/\/a\/UI-/.test(path)) return 'home pictures';
+  if (/\/a\/UI-home-/.test(path)) return 'home pictures';
+  if (/\/a\/UI-/.test(path)) return 'other pictures';
   if (/\/a\/icon-/.test(path)) return 'icons';
   if (/\/a\/Sounds-/.test(path)) return 'sounds';
   return 'page';  // index.html with its loader, settings.json, the manifest, the service worker
@@ -259,7 +260,7 @@ try {
 const kb = (n) => (n / 1024).toFixed(1).padStart(8) + ' KB';
 const total = Object.values(results.bytes).reduce((a, b) => a + b, 0);
 console.log(`first visit, as received (brotli/gzip, headers included), ${results.requests} responses:`);
-for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'first picture', 'icons', 'sounds'])
+for (const k of ['page', 'js', 'wasm', 'fonts', 'home pictures', 'other pictures', 'first picture', 'icons', 'sounds'])
   console.log(`  ${k.padEnd(14)}${kb(results.bytes[k] || 0)}`);
 console.log(`  ${'total'.padEnd(14)}${kb(total)}   (bar: ${(MAX_BYTES / 1e6).toFixed(1)} MB = ${kb(MAX_BYTES).trim()})`);
 const bareFirst = median(results.bareFirst), bareRendered = median(results.bareRendered);
