@@ -18,8 +18,12 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${VT_JSON_INCLUDE})
 
 add_compile_definitions(VT_WEB=1 JSON_NOEXCEPTION=1)
+# Optimised builds compile for size and link as one unit (LTO): the page's wasm is what a phone
+# on a slow network waits for before the first frame, and LTO drops and merges what the
+# per-library link keeps (-7 % of the wasm as sent; -Oz gave 0.1 % more than -Os).
 if(CMAKE_BUILD_TYPE MATCHES "Rel|MinSize")
-  add_compile_options(-Os)
+  add_compile_options(-Os -flto)
+  add_link_options(-flto)
 endif()
 
 set(VT_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources for the wasm unit tests")

@@ -55,6 +55,7 @@
   }
   function progress(n) {
     done += n;
+    homeDue();
     if (!drawPending) {
       drawPending = true;
       requestAnimationFrame(drawBar);
@@ -151,53 +152,116 @@
       return WebAssembly.compileStreaming(r);
     });
   }
-  // The interface's pictures (BUILD.atlases), decoded while the code downloads and compiles, off
-  // the page's thread, by the page's image decoder (the preload link is that image's request);
-  // the game draws each atlas as soon as it is decoded (vtPage.pictures: url -> {image, ready}).
-  // (createImageBitmap decodes on the browser's general worker threads, which the code's
-  // compiling keeps busy: the first complete frame came 25 ms later with it.) An atlas that cannot
-  // be decoded gives null, a console line says so, and the game loads it as any other picture.
-  function pictures() {
-    var out = {};
+  // The interface's pictures, decoded off the page's thread by the page's image decoder, handed
+  // to the game as vtPage.pictures (url -> {image (once decoded, else null), ready (a promise of
+  // it, or of null when it could not be decoded: the game then loads it itself)}). (createImageBitmap
+  // decodes on the browser's general worker threads, which the code's compiling keeps busy: the
+  // first complete frame came 25 ms later with it.)
+  function decode(url) {
+    var img = new Image();
+    img.decoding = 'async';
+    img.src = url;
+    return typeof img.decode === 'function' ? img.decode().then(function () { return img; })
+      : Promise.reject(new Error('this browser has no Image.decode'));
+  }
+  function warnUndecoded(url, e) {
+    console.warn('[web] the interface pictures ' + url + ' were not decoded ahead (' + (e && e.message ? e.message : e) +
+                 '); they are loaded again when drawn');
+    return null;
+  }
+  // Every interface picture whole (BUILD.atlases), for the other screens and panels: asked for
+  // once the home screen is complete, or as soon as the game draws a picture the home screen's
+  // atlas does not have (`want`), so it never shares the network with what the first frame needs.
+  function laterPictures() {
+    var out = {}, go = null;
+    var started = new Promise(function (ok) { go = ok; });
     (BUILD.atlases || []).forEach(function (url) {
-      var a = out[url] = { image: null, ready: null };
-      var img = new Image();
-      img.decoding = 'async';
-      img.src = url;
-      var decoding = typeof img.decode === 'function' ? img.decode() : Promise.reject(new Error('this browser has no Image.decode'));
-      a.ready = decoding.then(function () {
+      var a = out[url] = { image: null, ready: null, want: go };
+      a.ready = started.then(function () { return decode(url); }).then(function (img) {
         a.image = img;
         return img;
-      }, function (e) {
-        console.warn('[web] the interface pictures ' + url + ' were not decoded ahead (' + (e && e.message ? e.message : e) +
-                     '); they are loaded again when drawn');
-        return null;
-      });
+      }, function (e) { return warnUndecoded(url, e); });
     });
-    return out;
+    return { pictures: out, start: go };
   }
-  // The game starts once its code, fonts and settings are in, and the pictures, but waits for
-  // the pictures at most PICTURES_GRACE_MS past the rest: a decode that finishes while the game
+  // The home screen's pictures at the canvas's scale (BUILD.home: the smallest at least as fine
+  // as the canvas's device pixels per unit, else the finest), WebP, else its PNG: {url, rects,
+  // ready (a promise of the decoded image or null)}, asked for by `start`.
+  function homePictures() {
+    var c = document.getElementById('game').getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+    var scale = Math.min(c.width * dpr / 720, c.height * dpr / 1280);
+    var all = (BUILD.home || []).slice().sort(function (a, b) { return a.scale - b.scale; });
+    var pick = all.filter(function (h) { return h.scale >= scale - 0.01; })[0] || all[all.length - 1];
+    if (!pick) return null;
+    var home = { url: pick.url, rects: pick.rects, image: null, ready: null, start: null };
+    home.ready = new Promise(function (ok) { home.start = ok; }).then(function () {
+      return decode(pick.url).catch(function () { home.url = pick.png; return decode(pick.png); });
+    }).then(function (img) {
+      home.image = img;
+      return img;
+    }, function (e) { return warnUndecoded(pick.png, e); });
+    return home;
+  }
+  // The home pictures are asked for one round trip before the code's and fonts' last bytes are
+  // in (the rate they arrive at so far and the page's own round trip tell when), so they come
+  // right after them instead of sharing the network with them; at the latest when all are in.
+  var firstChunkAt = 0, firstChunkDone = 0;
+  function roundTrip() {
+    var nav = performance.getEntriesByType && performance.getEntriesByType('navigation')[0];
+    return nav && nav.responseStart > nav.requestStart ? nav.responseStart - nav.requestStart : 0;
+  }
+  function homeDue() {
+    if (!home || homeAsked) return;
+    var now = performance.now();
+    if (!firstChunkAt) {
+      firstChunkAt = now;
+      firstChunkDone = done;
+    }
+    // (The rate needs some arrivals after the first to mean anything.)
+    var rate = now - firstChunkAt >= 20 ? (done - firstChunkDone) / (now - firstChunkAt) : 0;  // bytes per ms
+    if (done >= total || (rate > 0 && total - done <= rate * roundTrip())) askHome();
+  }
+  var homeAsked = false;
+  function askHome() {
+    if (!home || homeAsked) return;
+    homeAsked = true;
+    home.start();
+  }
+  // The game starts once its code, fonts and settings are in, and the home pictures, but waits
+  // for them at most PICTURES_GRACE_MS past the rest: a decode that finishes while the game
   // starts only reaches the page's thread once the game's start-up (instantiating, main and the
   // first frame: one task of some 30-40 ms) is over, so a first frame that waits a few ms for them
   // is complete sooner than one drawn without them. Pictures later than that (a slow network)
   // are drawn when they come.
   var PICTURES_GRACE_MS = 40;
-  function withPictures(rest, decoded) {
-    var all = Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; }));
+  function withPictures(rest) {
     return rest.then(function (got) {
-      return Promise.race([all, new Promise(function (ok) { setTimeout(ok, PICTURES_GRACE_MS); })])
+      if (!home) return got;
+      askHome();
+      return Promise.race([home.ready, new Promise(function (ok) { setTimeout(ok, PICTURES_GRACE_MS); })])
         .then(function () { return got; });
     });
+  }
+  // Calls `then` once the game's first complete frame is drawn (the page's loop marks it).
+  function onMark(name, then) {
+    var seen = function () { return performance.getEntriesByName(name, 'mark').length > 0; };
+    (function look() {
+      if (seen()) then();
+      else setTimeout(look, 50);
+    })();
   }
 
   status.textContent = 'Loading the game…';
   warmCanvas();
   warmStorage();
   var stamp = function (name, p) { return p.then(function (v) { performance.mark('vt-' + name); return v; }); };
-  var decoded = pictures();
-  stamp('pictures', Promise.all(Object.keys(decoded).map(function (u) { return decoded[u].ready; })));
-  withPictures(Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))]), decoded)
+  var home = homePictures();
+  var later = laterPictures();
+  if (home) stamp('pictures', home.ready);
+  onMark('vt-first-complete', later.start);
+  if (home) home.ready.then(function (img) { if (!img) later.start(); });
+  else later.start();
+  withPictures(Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))]))
     .then(function (got) {
       performance.mark('vt-downloaded');
       status.textContent = 'Starting…';
@@ -210,7 +274,8 @@
         vtPage: {
           canvas: document.getElementById('game'),
           manifest: BUILD.assets,
-          pictures: decoded,
+          pictures: later.pictures,
+          home: home,
           faceBoxes: faceBoxes,
           settings: got[3],
           credits: BUILD.credits,
@@ -241,25 +306,28 @@
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', function () { if (document.hidden) flush(); });
 
+  // The worker is registered once the first complete frame is drawn: its install fetches the
+  // shell, which must not share the network with what that frame needs.
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.addEventListener('message', fromWorker);
     navigator.serviceWorker.startMessages();
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
-      console.warn('[web] no offline play: the service worker was refused (' + e.message + ')');
-    });
     afterFirstFrame(function () {
+      navigator.serviceWorker.register('sw.js').catch(function (e) {
+        console.warn('[web] no offline play: the service worker was refused (' + e.message + ')');
+      });
       navigator.serviceWorker.ready.then(function (registration) {
         if (registration.active) registration.active.postMessage({ type: 'vt-fill', urls: laterFiles() });
       });
     });
   }
 
-  // What the shell leaves out, for the worker to fetch in the background: every sound (the form
-  // this browser plays: Opus, else the WAV; both when it cannot tell) and every picture outside
-  // the interface atlases, the sounds first (few and small).
+  // What the shell leaves out, for the worker to fetch in the background: the interface atlases
+  // (the page has them by then, from the HTTP cache), every sound (the form this browser plays:
+  // Opus, else the WAV; both when it cannot tell) and every picture outside the interface
+  // atlases, the sounds before the pictures (few and small).
   function laterFiles() {
-    var assets = BUILD.assets, urls = [];
+    var assets = BUILD.assets, urls = (BUILD.atlases || []).slice();
     var opus = document.createElement('audio').canPlayType('audio/ogg; codecs="opus"');
     Object.keys(assets.sounds).forEach(function (k) {
       var s = assets.sounds[k];

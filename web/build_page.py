@@ -8,7 +8,9 @@ server may cache those for ever); index.html, sw.js, manifest.webmanifest and se
 fixed names. Fonts are subset by the desktop font build's rule (tools/lib/charset.py: every
 text the game can show) and written as WOFF2; sounds are encoded to Opus (in Ogg) with the WAV
 kept as the fallback for browsers that cannot decode Opus; the interface pictures become one
-atlas; compressible files get a brotli copy (name.br).
+atlas, loaded once the first frame is complete, and the home screen's pictures are small atlases
+of their own (WebP, with a PNG for a browser that cannot decode it) at the sizes the canvas draws
+them, one per canvas scale; compressible files get a brotli copy (name.br).
 """
 import argparse
 import brotli  # Debian's python3-brotli
@@ -93,8 +95,8 @@ def unicode_range(cmap):
     return ','.join('U+%X' % a if a == b else 'U+%X-%X' % (a, b) for a, b in spans)
 
 
-# How many interface atlases: two or three, decoded side by side, gave no earlier first frame
-# (one is decoded by the time the code is compiled) and pack less tightly.
+# How many later interface atlases (every interface picture whole, for every other screen and
+# panel): more would pack less tightly, and none of them is waited for.
 ATLAS_COUNT = 1
 
 
@@ -185,6 +187,49 @@ def atlases(files, workdir, count=1, pad=2):
         if r.returncode != 0:
             sys.exit('build_page: ImageMagick failed making an atlas:\n' + r.stderr)
         out.append((read(png), rects))
+    return out
+
+
+# The pictures the home screen draws, by resource path, and the longer side it draws each at in
+# canvas units (game/templates/HomeScreen.cpp; tests/web/atlas.test.mjs checks them against the
+# home screen's tree). The first frame needs these: they come as one small atlas per canvas scale
+# in HOME_SCALES (the canvas's device pixels per unit: 1 on a 360x640 phone at 2x, 1.5 at 3x),
+# and the page takes the smallest that is at least its own scale.
+HOME_PICTURES = {'UI/title': 270, 'UI/coin': 64, 'UI/play': 85, 'UI/settings': 76, 'UI/trophy': 76,
+                 'UI/medal': 76, 'UI/podium': 76, 'UI/star': 76, 'UI/apps': 76, 'UI/exit': 76}
+HOME_SCALES = (1, 1.5, 2)
+# cwebp's settings for them: lossy colour at a quality where the drawn icons look as the files
+# do, their alpha lossless (edges over the buttons), sharp RGB to YUV for the icons' flat colours.
+WEBP = ['-q', '90', '-alpha_q', '100', '-m', '6', '-sharp_yuv', '-metadata', 'none', '-quiet']
+
+
+def home_atlases(ui, workdir):
+    """The home screen's pictures at each scale of HOME_SCALES: [(scale, webp, png, {path: rect})].
+    Each picture is resized (never enlarged) so its longer side is its drawn size times the scale,
+    rounded up."""
+    files = dict(ui)
+    missing = sorted(set(HOME_PICTURES) - set(files))
+    if missing:
+        sys.exit('build_page: the home screen\'s pictures %s are not in the assets' % ', '.join(missing))
+    out = []
+    for scale in HOME_SCALES:
+        small = {}
+        for path, units in sorted(HOME_PICTURES.items()):
+            w, h = png_size(files[path])
+            side = min(max(w, h), int(-(-units * scale // 1)))
+            dst = os.path.join(workdir, 'home-%s-%s.png' % (scale, path.replace('/', '-')))
+            r = subprocess.run(['convert', files[path], '-resize', '%dx%d' % (side, side), '-strip', dst],
+                               capture_output=True, text=True)
+            if r.returncode != 0:
+                sys.exit('build_page: ImageMagick failed resizing %s:\n%s' % (path, r.stderr))
+            small[dst] = path
+        [(png, rects)] = atlases(list(small), workdir, 1)
+        src = os.path.join(workdir, 'atlas-0.png')
+        webp = os.path.join(workdir, 'home-%s.webp' % scale)
+        r = subprocess.run(['cwebp', *WEBP, src, '-o', webp], capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit('build_page: cwebp failed on the home atlas:\n' + r.stderr)
+        out.append((scale, read(webp), png, {small[f]: rect for f, rect in rects.items()}))
     return out
 
 
@@ -312,10 +357,17 @@ def main():
                 continue
             build['assets']['pictures'][path] = {'url': out.hashed(read(full), path, 'png')}
     if ui:
+        # The home screen's own first (the shell keeps the WebPs: every browser that runs the
+        # worker decodes them), then every interface picture whole in the later atlases.
+        build['home'] = []
+        for scale, webp, png, rects in home_atlases(ui, work):
+            entry = {'scale': scale, 'url': out.hashed(webp, 'UI-home-%sx' % scale, 'webp'),
+                     'png': out.hashed(png, 'UI-home-%sx' % scale, 'png'), 'rects': rects}
+            shell.append(entry['url'])
+            build['home'].append(entry)
         build['atlases'] = []
         for data, rects in atlases([f for _, f in ui], work, ATLAS_COUNT):
             url = out.hashed(data, 'UI-atlas', 'png')
-            shell.append(url)
             build['atlases'].append(url)
             for path, full in ui:
                 if full in rects:
@@ -340,13 +392,15 @@ def main():
     title = os.path.join(assets, 'UI', 'title.png')
     icons = []
     urls = {}
-    for size, maskable in ((180, False), (192, False), (512, False), (512, True)):
+    # The page's own icon (the tab's) is a small one: a browser fetches it while the code still
+    # downloads, on the same slow link; the larger ones only when the game is installed.
+    for size, maskable in ((48, False), (180, False), (192, False), (512, False), (512, True)):
         data = icon(title, size, work, maskable)
         url = out.hashed(data, 'icon-%d%s' % (size, '-maskable' if maskable else ''), 'png')
         urls[(size, maskable)] = url
-        if size == 192:
+        if size == 48:
             shell.append(url)  # the page's own icon; the rest only when a browser installs it
-        if size != 180:
+        if size not in (48, 180):
             icons.append({'src': url, 'sizes': '%dx%d' % (size, size), 'type': 'image/png',
                           'purpose': 'maskable' if maskable else 'any'})
     manifest = read(os.path.join(args.src, 'manifest.webmanifest')).decode('utf-8')
@@ -363,9 +417,10 @@ def main():
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
                  for f in build['faces'].values() if 'range' not in f]
-    # The atlases: the loader decodes them as images (the preload is that image's request).
-    preloads += ['<link rel="preload" href="%s" as="image">' % url for url in build.get('atlases', [])]
-    page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_192@', urls[(192, False)])
+    # (The pictures are not preloaded: the loader asks for the home screen's as the code's last
+    # bytes arrive, so they never share the network with it, and for the rest once the home
+    # screen is complete.)
+    page = (page.replace('@PRELOADS@', '\n'.join(preloads)).replace('@APP_JS@', app).replace('@ICON_48@', urls[(48, False)])
             .replace('@ICON_180@', urls[(180, False)]))
     out.fixed('index.html', page)
 

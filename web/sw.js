@@ -1,9 +1,9 @@
 // The service worker: after one visit the whole game plays offline.
 // - The shell (page, code, fonts, icons, the home screen's pictures) and settings.json are cached
 //   when the worker installs; the hashed files never change, so a cached copy is always right.
-// - The rest of the game (every quiz picture and sound) is fetched into the cache in the
-//   background when the page asks for it ({type: 'vt-fill', urls}), which it does once its first
-//   complete frame is drawn: two files at a time, each only when not cached yet, so a later
+// - The rest of the game (the other interface pictures, every quiz picture and sound) is fetched
+//   into the cache in the background when the page asks for it ({type: 'vt-fill', urls}), which
+//   it does once its first complete frame is drawn: two files at a time, each only when not cached yet, so a later
 //   visit finishes what an earlier one could not. A hashed file the game fetches first is cached
 //   then too.
 // - The page and settings.json come from the network first, the cache when offline. settings.json

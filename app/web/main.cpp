@@ -35,9 +35,24 @@ struct Game {
   std::unique_ptr<eng::World> world;
   std::string tree;
   uint64_t frames = 0;  // vt_frame calls
+  bool playReady = false;
 };
 
+// Whether the home screen's Play is on screen and a press at its centre would reach it (nothing
+// over it, the button taking presses): from then on the player can start a round.
+bool PlayPressable(eng::World& world) {
+  eng::Object* play = world.Find("BtnPlay");
+  if (!play || !play->ShownInHierarchy()) return false;
+  auto* button = play->GetComponent<eng::Button>();
+  if (!button || !button->interactable) return false;
+  world.Layout();
+  const eng::Rect r = play->CanvasRect();
+  return world.HitTest({r.x + r.w / 2, r.y + r.h / 2}) == button;
+}
+
 Game* g_game = nullptr;
+// How many frames after the start the page still waits for Play to become pressable.
+constexpr uint64_t PLAY_READY_FRAMES = 600;
 
 }  // namespace
 
@@ -67,6 +82,11 @@ EMSCRIPTEN_KEEPALIVE int vt_frame(double nowMs, int afterSleep) {
 #endif
     if (!g.backend->QuitRequested()) g.backend->Quit();
     return 1;
+  }
+  // Looked for only while the game starts (the home screen is its first screen).
+  if (!g.playReady && g.frames <= PLAY_READY_FRAMES && PlayPressable(*g.world)) {
+    g.playReady = true;
+    eng::WebPage::PlayReady();
   }
   return g.backend->Idle() ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// The interface atlases keep every picture as it is: each picture's part gives the file's own
+// The later interface atlases keep every picture as it is: each picture's part gives the file's own
 // pixels, and drawn smoothed at the sizes the game draws pictures (on a phone, and scaled down on
 // a desktop window) it looks as the picture drawn from its own file: no neighbour bleeds in.
 import { test } from 'node:test';
@@ -98,4 +98,88 @@ test('every interface picture is in an atlas and looks as its own file', async (
     const bad = r.small.filter(([, worst]) => worst > MAX_DIFF);
     assert.deepEqual(bad, [], `${r.path}: drawn at these sizes it differs from the file by [size, most]`);
   }
+});
+
+// The home screen's pictures come first, small: each atlas of BUILD.home holds every picture the
+// home screen shows, at least as large as it is drawn at that atlas's scale (or the file's own
+// size), and drawn at that size it looks as the file does (lossy WebP: small differences only).
+test('the home atlases hold what the home screen draws, at its sizes, looking as the files', async () => {
+  const build = buildTable();
+  const assets = assetDir();
+  assert.ok(build.home && build.home.length > 0, 'no home atlases');
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  await h.open(page, env.server.url);
+  await h.settle(page);
+  const drawn = h.all(await h.tree(page), (n) => typeof n.sprite === 'string' && n.sprite.startsWith('UI/'));
+  assert.ok(drawn.length >= 5, `the home screen shows ${drawn.length} interface pictures`);
+  await page.route('**/originals/**', (route) => {
+    const rest = decodeURIComponent(new URL(route.request().url()).pathname.replace(/^.*\/originals\//, ''));
+    return route.fulfill({ path: join(assets, rest) });
+  });
+  for (const home of build.home) {
+    const wanted = drawn.map((n) => ({ path: n.sprite, side: Math.ceil(Math.max(n.rect[2], n.rect[3]) * home.scale - 0.01) }));
+    const found = await page.evaluate(async ({ home, wanted }) => {
+      const load = async (url) => {
+        const img = new Image();
+        img.src = url;
+        await img.decode();
+        return img;
+      };
+      const atlas = await load(home.url);
+      const out = [];
+      for (const { path, side } of wanted) {
+        const rect = home.rects[path];
+        if (!rect) { out.push({ path, missing: true }); continue; }
+        const own = await load('originals/' + path + '.png');
+        const [x, y, w, h] = rect, full = Math.max(own.naturalWidth, own.naturalHeight);
+        const s = Math.min(Math.max(w, h), side);  // compared at the size it is drawn
+        const k = s / Math.max(w, h), W = Math.round(w * k), H = Math.round(h * k);
+        const px = (img, sx, sy, sw, sh) => {
+          const g = new OffscreenCanvas(W, H).getContext('2d');
+          g.imageSmoothingEnabled = true;
+          g.imageSmoothingQuality = 'high';
+          g.drawImage(img, sx, sy, sw, sh, 0, 0, W, H);
+          return g.getImageData(0, 0, W, H).data;
+        };
+        const a = px(atlas, x, y, w, h), b = px(own, 0, 0, own.naturalWidth, own.naturalHeight);
+        let sum = 0, n = 0;
+        for (let i = 0; i < a.length; i += 4) {
+          for (let j = 0; j < 3; j++) sum += Math.abs(a[i + j] * a[i + 3] - b[i + j] * b[i + 3]) / 255;
+          sum += Math.abs(a[i + 3] - b[i + 3]);
+          n += 4;
+        }
+        out.push({ path, side: Math.max(w, h), full, mean: sum / n });
+      }
+      return out;
+    }, { home, wanted });
+    for (const r of found) {
+      assert.ok(!r.missing, `${r.path} is drawn on the home screen but not in the ${home.scale}x home atlas`);
+      const need = wanted.find((w) => w.path === r.path).side;
+      assert.ok(r.side >= Math.min(need, r.full), `${r.path}: ${r.side} px in the ${home.scale}x atlas, drawn at ${need}`);
+      // (A wrong part or a neighbour bled in differs by tens; the WebP's loss by about 1.)
+      assert.ok(r.mean <= 3, `${r.path} in the ${home.scale}x atlas differs from its file by ${r.mean.toFixed(2)} on average`);
+    }
+  }
+  await context.close();
+});
+
+// What the first frame needs comes first: the later atlas is asked for only once the home screen
+// is complete, and the home pictures not before the code is on its way.
+test('the later atlas is asked for after the first complete frame', async () => {
+  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+  let completeWhenAsked = null;
+  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, async (route) => {
+    completeWhenAsked = await page.evaluate(() => window.vtTest ? window.vtTest.timings().firstComplete : 0);
+    return route.continue();
+  });
+  await h.open(page, env.server.url);
+  await h.waitFor('the later atlas', () => completeWhenAsked !== null);
+  assert.ok(completeWhenAsked > 0, 'the later atlas was asked for before the home screen was complete');
+  const at = (re) => asked.findIndex((p) => re.test(p));
+  assert.ok(at(/UI-home-/) > at(/tazuline\.[0-9a-f]+\.wasm$/), `asked in this order: ${asked.join(' ')}`);
+  await context.close();
 });

@@ -38,23 +38,32 @@ test('a failed download: a clear message and Reload', async () => {
   await context.close();
 });
 
-// An interface atlas that cannot be decoded does not stop the game: it is fetched again when its
-// pictures are drawn, and the first complete frame still comes.
-test('an atlas that cannot be decoded: the game starts and its pictures come later', async () => {
-  const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
-  const page = await context.newPage();
-  let served = 0;
-  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, (route) => {
-    if (served++ > 0) return route.continue();
-    return route.fulfill({ status: 200, contentType: 'image/png', body: Buffer.from('not a picture') });
+// Home screen pictures that cannot be decoded do not stop the game: a WebP the browser refuses
+// is replaced by its PNG, and when that fails too, the pictures come from the later atlas, which
+// the game then asks for at once; the first complete frame still comes.
+for (const { what, broken, warned, png } of [
+  { what: 'a home WebP', broken: /\/a\/UI-home-[0-9-]+x\.[0-9a-f]+\.webp$/, warned: false, png: 1 },
+  { what: 'the home WebP and PNG', broken: /\/a\/UI-home-[0-9-]+x\.[0-9a-f]+\.(webp|png)$/, warned: true, png: 1 },
+]) {
+  test(`${what} that cannot be decoded: the game starts and its pictures come`, async () => {
+    const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const asked = [];
+    await page.route(/\/a\/UI-/, (route) => {
+      const url = route.request().url();
+      asked.push(url);
+      if (!broken.test(url)) return route.continue();
+      return route.fulfill({ status: 200, contentType: 'image/webp', body: Buffer.from('not a picture') });
+    });
+    await h.open(page, env.server.url);
+    await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
+      window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
+    assert.equal(asked.filter((u) => /UI-home-.*\.png$/.test(u)).length, png, `asked: ${asked}`);
+    assert.equal(page.logs.some((l) => /were not decoded ahead/.test(l)), warned, page.logs.join('\n'));
+    if (warned) assert.ok(asked.some((u) => /UI-atlas/.test(u)), `the later atlas was not asked for: ${asked}`);
+    await context.close();
   });
-  await h.open(page, env.server.url);
-  await h.waitFor('the first complete frame, the cover gone', () => page.evaluate(() =>
-    window.vtTest.timings().firstComplete > 0 && document.getElementById('cover').hidden));
-  assert.ok(served >= 2, `the atlas was requested ${served} time(s)`);
-  assert.ok(page.logs.some((l) => /were not decoded ahead/.test(l)), 'no console line says the atlas was not decoded');
-  await context.close();
-});
+}
 
 // A browser that cannot decode a picture ahead (no Image.decode) gets the atlas as a plain
 // picture: the game's pictures still come, and a console line says why.
@@ -68,25 +77,26 @@ test('a browser without Image.decode: the atlas is loaded as a plain picture', a
   await context.close();
 });
 
-// The game does not wait long for a slow atlas: it starts without its pictures and draws them
-// when the atlas comes.
-test('a slow atlas: the game starts and draws its pictures when it comes', async () => {
+// The game does not wait long for slow home pictures: it starts without them and draws them
+// when they come.
+test('slow home pictures: the game starts and draws them when they come', async () => {
   const context = await env.chrome.browser.newContext({ ...h.PHONE, serviceWorkers: 'block' });
   const page = await context.newPage();
-  // The atlas is held until the game has started without it, however long a busy machine takes.
+  // The pictures are held until the game has started without them, however long a busy machine
+  // takes.
   let release;
   const held = new Promise((r) => { release = r; });
-  await page.route(/\/a\/UI-atlas\.[0-9a-f]+\.png$/, async (route) => {
+  await page.route(/\/a\/UI-home-[0-9-]+x\.[0-9a-f]+\.webp$/, async (route) => {
     await held;
     return route.continue();
   });
   try {
-    // Not h.open: the page's load event waits for the held atlas (it is preloaded).
+    // Not h.open: the page's load event may wait for the held pictures.
     await page.goto(env.server.url, { waitUntil: 'commit' });
     await h.waitFor('the first frame', () => page.evaluate(() => (window.vtTest ? window.vtTest.frames() : 0) > 0), 30000);
     const early = await page.evaluate(() => window.vtTest.timings());
-    assert.equal(early.firstComplete, 0, 'a complete frame before the atlas came');
-    assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen while the atlas is on its way');
+    assert.equal(early.firstComplete, 0, 'a complete frame before the pictures came');
+    assert.ok(h.find(await h.tree(page), 'BtnPlay'), 'no home screen while the pictures are on their way');
   } finally {
     release();
   }

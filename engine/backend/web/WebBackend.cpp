@@ -31,6 +31,7 @@ double vt_js_clip_length(const char* path);
 int vt_js_asset_count();
 void vt_js_log(int error, const char* line);
 void vt_js_start_loop();
+void vt_js_play_ready();
 char* vt_js_page_text(int which);
 int vt_js_open_url(const char* url);
 int vt_js_share(const char* text);
@@ -283,6 +284,7 @@ void WebPage::Init() {
   vt_js_init();
 }
 void WebPage::StartLoop() { vt_js_start_loop(); }
+void WebPage::PlayReady() { vt_js_play_ready(); }
 std::string WebPage::Text(Which which) {
   char* p = vt_js_page_text(static_cast<int>(which));
   std::string out = p ? p : "";

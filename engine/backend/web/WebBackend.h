@@ -54,6 +54,9 @@ namespace WebPage {
 void Init();
 // Starts the page's frame loop, which calls vt_frame (app/web/main.cpp) per animation frame.
 void StartLoop();
+// Tells the page that the home screen's Play is on screen and takes a press (the page's mark
+// "vt-play-ready", which bench/web times); only the first call counts.
+void PlayReady();
 enum class Which { Settings = 1, Credits = 2 };
 // The text of settings.json beside the page (empty when missing), or the credits text.
 std::string Text(Which which);

@@ -2,7 +2,9 @@
 //
 // The page (web/app.js) creates the module with `vtPage`: { canvas, manifest, pictures (the
 // interface atlases the page decodes: {url: {image (the atlas once decoded, else null), ready (a
-// promise of it, null when it could not be decoded)}}), faceBoxes (see faceBox),
+// promise of it, null when it could not be decoded), want (asks the page for it now)}}), home
+// (the home screen's pictures, small, decoded first: {rects: {path: [x, y, w, h]}, image, ready},
+// drawn in place of a picture until its own atlas is decoded), faceBoxes (see faceBox),
 // settings, credits, onQuit }. `manifest` maps resource paths to URLs:
 // pictures {path: {url, rect?}} (rect [x, y, w, h]: the part of an atlas), fonts {path:
 // {families: [...]}} (their CSS faces are loaded before the module starts), sounds {path: {url,
@@ -22,6 +24,7 @@ var VtWebBackend = {
     fontsChanged: false,
     events: [],
     images: {},
+    homeSrc: null,
     sources: null,
     tinted: null,
     metrics: {},
@@ -40,6 +43,7 @@ var VtWebBackend = {
     firstFrameAt: 0,
     firstCompleteAt: 0,
     firstCompleteRenderedAt: 0,
+    playReadyAt: 0,
     inAnimationFrame: false,
     incomplete: false,
     missing: null,  // the picture sources the frame on screen lacked (a Set)
@@ -229,15 +233,47 @@ var VtWebBackend = {
     },
     // A picture by resource path: its source image (shared by every picture of an atlas) and
     // the part of it [x, y, w, h]; the source is fetched when a picture of it is first drawn.
+    // A picture the home screen's atlas has is drawn from there until its own atlas is decoded
+    // (that one is not asked for on its account).
     picture: function (path) {
-      var e = VT.images[path];
-      if (e) return e;
-      var entry = VT.manifest.pictures[path];
-      if (!entry) {
-        err('[web] no picture at \'' + path + '\' in the asset manifest');
-        return (VT.images[path] = { source: { ready: false }, rect: null });
+      var p = VT.images[path];
+      if (!p) {
+        var entry = VT.manifest.pictures[path];
+        if (!entry) {
+          err('[web] no picture at \'' + path + '\' in the asset manifest');
+          return (VT.images[path] = { source: { ready: false }, rect: null });
+        }
+        var home = VT.page.home, early = home && home.rects && home.rects[path];
+        p = VT.images[path] = { url: entry.url, path: path, source: null, rect: entry.rect || null,
+                                early: early ? { source: VT.homeSource(), rect: early } : null };
       }
-      return (VT.images[path] = { source: VT.source(entry.url, path), rect: entry.rect || null });
+      if (!p.source) {
+        var ahead = VT.page.pictures && VT.page.pictures[p.url];
+        if (p.early && !p.early.source.failed && !(ahead && ahead.image)) return p.early;
+        p.source = VT.source(p.url, p.path);
+      }
+      return p;
+    },
+    homeSource: function () {
+      if (VT.homeSrc) return VT.homeSrc;
+      var h = VT.page.home, s = VT.homeSrc = { img: null, ready: false };
+      if (h.image) {
+        s.img = h.image;
+        s.ready = true;
+      } else {
+        h.ready.then(function (image) {
+          if (image) {
+            s.img = image;
+            VT.arrived(s);
+            return;
+          }
+          s.failed = true;  // its pictures are drawn from their own atlases
+          VT.missing.delete(s);
+          VT.dirty = true;
+          VT.wake();
+        });
+      }
+      return s;
     },
     source: function (url, path) {
       var s = VT.sources[url];
@@ -250,6 +286,7 @@ var VtWebBackend = {
         s.img = ahead.image;
         s.ready = true;
       } else if (ahead && ahead.ready) {
+        if (ahead.want) ahead.want();
         ahead.ready.then(function (image) {
           if (!image) return VT.load(s, url, path);
           s.img = image;
@@ -297,7 +334,7 @@ var VtWebBackend = {
     },
     // A picture multiplied by a colour (its alpha kept), made once per picture and colour.
     tint: function (path, img, sx, sy, sw, sh, r, g, b) {
-      var key = path + '|' + r.toFixed(3) + ',' + g.toFixed(3) + ',' + b.toFixed(3);
+      var key = path + '|' + sw + 'x' + sh + '|' + r.toFixed(3) + ',' + g.toFixed(3) + ',' + b.toFixed(3);
       var t = VT.tinted.get(key);
       if (t) return t;
       if (VT.tinted.size > 64) VT.tinted.clear();
@@ -506,7 +543,7 @@ var VtWebBackend = {
         // and when the browser had rendered the complete one (its canvas flushed: a picture the
         // canvas decodes only when it is drawn costs that flush, not the drawing calls).
         timings: function () {
-          return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt, firstCompleteRendered: VT.firstCompleteRenderedAt };
+          return { firstFrame: VT.firstFrameAt, firstComplete: VT.firstCompleteAt, firstCompleteRendered: VT.firstCompleteRenderedAt, playReady: VT.playReadyAt };
         },
         recordCosts: function (on) { var c = VT.costs; VT.costs = on ? [] : null; return c; },
       };
@@ -815,6 +852,13 @@ var VtWebBackend = {
   },
   // The first frame is drawn at once, so the page shows the game as soon as main has run.
   vt_js_start_loop: function () { VT.tick(performance.now()); },
+  // The game's word that the home screen's Play is drawn and takes a press (called after the
+  // frame that drew it): the time the player can first start a round.
+  vt_js_play_ready: function () {
+    if (VT.playReadyAt) return;
+    VT.playReadyAt = performance.now();
+    performance.mark('vt-play-ready');
+  },
   // The page's settings text (1) and credits text (2), as new C strings the caller frees.
   vt_js_page_text: function (which) {
     VT.page = Module['vtPage'] || {};
