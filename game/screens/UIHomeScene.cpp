@@ -11,6 +11,7 @@
 #include "game/localisation/KeyText.h"
 #include "game/screens/Helper.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -38,6 +39,9 @@ void UIHomeScene::Start() {
   // Tested and written in one transaction: two windows starting together grant them once.
   progress::GrantStarterCoins(GetWorld().Prefs());
   ShowProgress();
+  // The services started with the process; a leaderboard that could not (offline, or its check
+  // failed) is tried again with every load of this screen.
+  Services::OnHomeLoaded(GetWorld());
 }
 
 void UIHomeScene::RefreshBalance() {

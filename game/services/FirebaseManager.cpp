@@ -99,6 +99,13 @@ std::atomic<bool>& Quitting() {
   return quitting;
 }
 
+// Set while a dependency check is under way, so the process's start and the home screen's load in
+// the same frame make one check, and a check that failed is tried again by a later load.
+std::atomic<bool>& Checking() {
+  static std::atomic<bool> checking{false};
+  return checking;
+}
+
 std::unique_ptr<FirebaseManager>& SharedInstance() {
   static std::unique_ptr<FirebaseManager> shared;
   return shared;
@@ -144,6 +151,7 @@ void FirebaseManager::Shutdown(std::chrono::milliseconds submissionGrace) {
     }
   }
   SharedInstance().reset();
+  Checking() = false;
   {
     std::lock_guard lock(Skipped().mutex);
     Skipped().said.fill(false);
@@ -161,16 +169,26 @@ void FirebaseManager::SubmitBest(int32_t best) {
   shared->AddScore(game->_Username.Get(), best);
 }
 
-void FirebaseManager::FirebaseCheckDependencies() {
-  if (Game::instance()->GetFirebaseInit()) return;
-  eng::World& world = eng::World::Current();
-  // Offline: silent, and nothing is retried until a service object starts again.
+void FirebaseManager::Start(eng::World& world) {
+  // The check makes the shared instance once it begins (not while the device is offline).
+  if (FirebaseManager* shared = instance())
+    shared->FirebaseCheckDependencies(world);
+  else
+    FirebaseManager().FirebaseCheckDependencies(world);
+}
+
+void FirebaseManager::FirebaseCheckDependencies(eng::World& world) {
+  if (Game::instance()->GetFirebaseInit() || Checking()) return;
+  // Offline: silent, and nothing is retried until the home screen loads again.
   if (world.GetReachability() == eng::Reachability::NotReachable) return;
 
   if (!SharedInstance()) SharedInstance() = std::make_unique<FirebaseManager>();
   AttachMainThread(&world);
+  Checking() = true;
   rtdb::FirebaseApp::CheckDependenciesAsync().ContinueWith(
       [](const rtdb::Task<rtdb::DependencyStatus>& task) {
+        // A later home-screen load may check again (InitializeFirebase subscribes only once).
+        Checking() = false;
         std::optional<rtdb::DependencyStatus> status = task.Result();
         if (status && *status == rtdb::DependencyStatus::Available) {
           PostToMainThread([] {
@@ -205,6 +223,7 @@ void FirebaseManager::InitializeFirebase() {
   Listeners().moreApps = database.GetReference(_MoreAppsRefDB)
                              .ValueChanged(&FirebaseManager::HandleMoreAppsValueChanged);
   game->SetFirebaseInit(true);
+  eng::Log::Info("[leaderboard] connected; the board is read as it changes");
 }
 
 void FirebaseManager::HandleLeaderboardValueChanged(const rtdb::Query&,

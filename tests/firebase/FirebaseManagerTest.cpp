@@ -80,7 +80,7 @@ class FirebaseManagerTest : public ::testing::Test {
   void TearDown() override {
     game_.reset();  // shuts the service down before the World goes
     seeder_.reset();
-    Game::ResetForTesting();
+    Services::Cleanup();
     std::filesystem::remove_all(dir_);
   }
 
@@ -162,6 +162,25 @@ TEST_F(FirebaseManagerTest, FailedCheckIsLoggedAndShownAndTheNextStartTriesAgain
   game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
   game_->RunFor(20ms);
   EXPECT_TRUE(game_->StartService());
+}
+
+// The services start with the process: a first screen other than Home connects all the same, and
+// a home screen loading while that check is under way makes no second one (a failing check says
+// so once).
+TEST_F(FirebaseManagerTest, TheProcessStartConnectsWhicheverScreenComesFirst) {
+  Services::Start(game_->world);
+  game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
+  EXPECT_TRUE(game_->RunUntil([] { return Game::instance()->GetFirebaseInit(); }));
+
+  game_.reset();
+  FirebaseManager::InstallDatabase(rtdb::Config{});  // neither an address nor a data folder
+  game_ = std::make_unique<ServiceWorld>();
+  Services::Start(game_->world);
+  game_->world.LoadScreen(firebase_test::SCREEN_HOME);
+  ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
+  game_->RunFor(100ms);
+  EXPECT_EQ(Count("Could not resolve all Firebase dependencies: UnavailableMissing"), 1u);
+  EXPECT_FALSE(Game::instance()->GetFirebaseInit());
 }
 
 TEST_F(FirebaseManagerTest, ReturningHomeAfterInitialisationSubscribesNoSecondReader) {
@@ -298,8 +317,8 @@ TEST_F(FirebaseManagerTest, AnOversizedNameIsCutInItsLogLineAndKeptWholeInTheLis
   const std::string longest(MAX_LOGGED_NAME_BYTES, 'w');
   std::string huge = std::string(MAX_LOGGED_NAME_BYTES - 1, 'h');
   while (huge.size() < 200000) huge += "\xe3\x81\x82";  // あ straddles the cut
-  Put("leaderboard", Value::array({Entry(huge, 7), Entry(longest, 9),
-                                   Entry("Eve\n[error] forged: 999\r\t", 1)}));
+  Put("leaderboard",
+      Value::array({Entry(huge, 7), Entry(longest, 9), Entry("Eve\n[error] forged: 999\r\t", 1)}));
   Put("more_apps", Value{{"a", App(huge)}});
   ASSERT_TRUE(game_->StartService());
   ASSERT_TRUE(WaitForRows(3));

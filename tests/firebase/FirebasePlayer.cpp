@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
       std::printf("%s: %d\n", row.name.c_str(), row.score);
     std::fflush(stdout);
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
   return status;
 }

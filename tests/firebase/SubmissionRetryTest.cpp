@@ -54,7 +54,7 @@ TEST(SubmissionRetry, ABusyServerKeepsTheSubmissionUntilTheQuitSaysWhoseItWas) {
     EXPECT_EQ(Errors("[leaderboard]"), 0u) << "asked again, not given up";
     FirebaseManager::Shutdown(std::chrono::milliseconds(100));
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
   EXPECT_EQ(Errors("[leaderboard] the quit cancelled the submission of Chiyo's score 12"), 1u);
   EXPECT_EQ(Errors("[leaderboard]"), 1u);
 }

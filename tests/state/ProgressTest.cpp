@@ -4,12 +4,13 @@
 // that cannot run a transaction still lets the action play on from what it reads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
-#include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -38,7 +39,7 @@ void PrintTo(const WinCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveWinCases : public ::testing::TestWithParam<WinCase> {
  protected:
-  void TearDown() override { Game::ResetForTesting(); }
+  void TearDown() override { Services::Cleanup(); }
 };
 
 TEST_P(SaveWinCases, TheWinMergesWithWhatIsStored) {
@@ -116,7 +117,7 @@ TEST(ProgressTest, TheWinDeletesTheSavedRoundUnlessItIsAnotherWindowsNextWord) {
     EXPECT_EQ(prefs.HasKey(SavedRound::TileKey(0)), c.kept);
     EXPECT_EQ(prefs.HasKey(SavedRound::KEY_REMOVED), c.kept);
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 TEST(ProgressTest, RestartingTheListDeletesTheSavedRound) {
@@ -132,7 +133,7 @@ TEST(ProgressTest, RestartingTheListDeletesTheSavedRound) {
   EXPECT_FALSE(prefs.HasKey(Const::KEY_QUIZ_COMPLETE));
   for (const auto& [key, value] : prefs.All())
     EXPECT_NE(key.rfind("KEY_ROUND_", 0), 0u) << key << " is left after the restart";
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 TEST(ProgressTest, RewardsPayOnlyWhileTheirFlagIsStillUnset) {
@@ -183,7 +184,7 @@ TEST(ProgressTest, AStoreThatRunsNoTransactionStillDecidesFromWhatItReads) {
   EXPECT_EQ(prefs.GetInt(Const::KEY_COIN_AMOUNT), 7) << "and nothing reaches the store";
   EXPECT_FALSE(prefs.HasKey(SavedRound::KEY_WORD));
   EXPECT_EQ(progress::PayHint(prefs, 15, round).outcome, progress::HintOutcome::Refused);
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 // A store that cannot commit now keeps each change and runs it again later, as the desktop's
@@ -218,14 +219,14 @@ TEST(ProgressTest, HeldChangesRunAgainLaterOnWhatIsStoredThen) {
   EXPECT_EQ(progress::PayHint(prefs, 5, round).coins, 100);
   EXPECT_TRUE(progress::PayShareReward(prefs).paid);
   // Meanwhile another window won three words and has 115 coins.
-  prefs.Release({{Const::KEY_COIN_AMOUNT, 115}, {Const::KEY_QUIZ_INDEX, 3},
-                 {Const::KEY_QUIZ_BEST, 3}});
+  prefs.Release(
+      {{Const::KEY_COIN_AMOUNT, 115}, {Const::KEY_QUIZ_INDEX, 3}, {Const::KEY_QUIZ_BEST, 3}});
   EXPECT_EQ(prefs.GetInt(Const::KEY_COIN_AMOUNT), 115 + 5 - 5 + Const::VALUE_REWARD_FIRST_SHARE);
   EXPECT_EQ(prefs.GetInt(Const::KEY_QUIZ_INDEX), 3) << "the other window's place is kept";
   EXPECT_EQ(prefs.GetInt(Const::KEY_ALREADY_SHARE), 1);
   progress::ReadView view(prefs);
   EXPECT_EQ(SavedRound::StoredWord(view), std::optional<int32_t>(1));
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 }  // namespace
