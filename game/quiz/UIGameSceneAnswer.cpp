@@ -9,8 +9,8 @@
 #include "game/quiz/QuizSound.h"
 #include "game/quiz/UIBlock.h"
 #include "game/quiz/UIGameScene.h"
-#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -106,7 +106,7 @@ void UIGameScene::ShowWin(const progress::WinResult& win) {
   // The platform board hears of every solved word; the online board gets the player's best, so
   // replaying the list never lowers their row.
   GPGSManager::OnWordSolved(_Index);
-  FirebaseManager::SubmitBest(win.best);
+  Services::Board().SubmitBest(win.best);
 }
 
 void UIGameScene::ChangeAlphabetsColorForSeconds() {

@@ -130,8 +130,7 @@ void UIHomeScene::OnClickFirebaseLeaderboard() {
     return;
   }
   eng::Log::Info("OnClickFirebaseLeaderboard");
-  Game* game = Game::instance();
-  if (game->GetFirebaseInit() && game->_Leaderboard) {
+  if (Services::Board().GetState() == ScoreBoard::State::Open) {
     eng::Log::Info("firebase init");
     Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_LEADERBOARD, Const::PREFAB_NAME_UI_LEADERBOARD);
   }

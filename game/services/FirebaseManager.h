@@ -16,11 +16,13 @@
 // and set-up flag are changed only on the main thread, through the World's main-thread queue.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "clients/rtdb/App.h"
 #include "clients/rtdb/Database.h"
 #include "game/services/AddScoreTransaction.h"
+#include "game/services/BoardRule.h"
 #include "game/state/Const.h"
 
 namespace eng {
@@ -48,10 +50,11 @@ class FirebaseManager {
 
   // The service object that began the start-up; nullptr before.
   static FirebaseManager* instance();
-  // After every won round: AddScore(Game._Username, best) through the shared instance when the
-  // service is initialised; nothing otherwise. `best` is the most words the player has solved
-  // (KEY_QUIZ_BEST), so a replay of the list never lowers their row.
-  static void SubmitBest(int32_t best);
+  // A dependency check is under way (the start has begun and not yet answered).
+  static bool Checking();
+  // Called on the main thread after every change of Game's `_Leaderboard` or of the service's
+  // state (TreeBoard tells the game's board listeners); nullptr: none. Main thread.
+  static void SetChangeObserver(std::function<void()> observer);
 
   // FirebaseCheckDependencies on `world` (which makes the shared instance when it begins).
   static void Start(eng::World& world);

@@ -7,6 +7,7 @@
 #include "game/screens/UIHomeScene.h"
 #include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/TreeBoard.h"
 #include "game/state/Game.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct Installed {
   std::function<void()> stopReachability;
   std::function<void()> releaseNetwork;
   std::map<std::string, std::string> builtInIds;
+  std::unique_ptr<ScoreBoard> board;
 };
 
 Installed& State() {
@@ -62,6 +64,7 @@ void Services::Setup(ServicesConfig config) {
   ads::SetPlacement(std::move(config.placement));
   ads::SetRewardEventClient(std::move(config.rewardEvents));
   FirebaseManager::InstallDatabase(config.database);
+  state.board = std::move(config.board);
 
   state.submissionGrace = config.submissionGrace;
   state.drainClients = std::move(config.drainClients);
@@ -84,6 +87,12 @@ void Services::Start(eng::World& world) {
 void Services::OnHomeLoaded(eng::World& world) { FirebaseManager::Start(world); }
 
 bool Services::IsSetUp() { return State().setUp; }
+
+ScoreBoard& Services::Board() {
+  std::unique_ptr<ScoreBoard>& board = State().board;
+  if (!board) board = std::make_unique<TreeBoard>();
+  return *board;
+}
 
 void Services::Cleanup() {
   Installed& state = State();
@@ -109,6 +118,7 @@ void Services::Cleanup() {
   AdsManager::SetRewardedVideoAdUnitId(AdsManager::DEFAULT_REWARDED_VIDEO_AD_UNIT_ID);
   if (!state.builtInIds.empty()) SetIds(state.builtInIds);
   FirebaseManager::InstallDatabase(rtdb::Config{});
+  state.board.reset();  // its subscriptions end; the panels that held them are gone or going
   Game::Reset();
   state = Installed{};
 }

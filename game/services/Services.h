@@ -30,6 +30,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/PlayerName.h"
+#include "game/services/ScoreBoard.h"
 #include "game/state/Const.h"
 
 namespace eng {
@@ -59,6 +60,8 @@ struct ServicesConfig {
   std::shared_ptr<ads::IPlacementClient> placement;
   // The reward-event client; nullptr: the desktop's.
   std::shared_ptr<ads::RewardBasedVideoAd> rewardEvents;
+  // The leaderboard the game names; nullptr: the tree database's (TreeBoard, on `database`).
+  std::unique_ptr<ScoreBoard> board;
 
   // --- The platform's part of the clean-up (see Cleanup) ----------------------------------------
   // How long submissions in flight may take at quit. A main loop that delivers the database's
@@ -105,12 +108,16 @@ class Services {
   //   6. libcurl's global clean-up, now that no curl user is left.
   //   7. Every process-wide value goes back to its built-in default (the deployment values, the
   //      credits, the player name, the developer keys, the reported achievements, Game and the
-  //      sound service's clips), so the next Setup starts a fresh process.
+  //      sound service's clips, the board), so the next Setup starts a fresh process.
   // A thread that overruns its bound is logged as an error by name and still joined: nothing is
   // detached, and nothing runs in the exit handlers. The backend's own (audio opener, link
   // openers) end when main destroys it, and main joins any thread handed over last
   // (eng::JoinLeftoverThreads) before it returns. Idempotent, and harmless without a Setup.
   static void Cleanup();
+
+  // The leaderboard the game names (the quiz's win, the home screen, the board panel): the one
+  // ServicesConfig::board gave, else the tree database's. Never null.
+  static ScoreBoard& Board();
 
   static bool IsSetUp();
 };

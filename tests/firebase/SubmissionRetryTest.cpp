@@ -49,7 +49,7 @@ TEST(SubmissionRetry, ABusyServerKeepsTheSubmissionUntilTheQuitSaysWhoseItWas) {
     firebase_test::ServiceWorld game;
     Game::instance()->_Username.Set("Chiyo");
     ASSERT_TRUE(game.StartService());
-    FirebaseManager::SubmitBest(12);
+    Services::Board().SubmitBest(12);
     ASSERT_TRUE(game.RunUntil([&] { return reads.load() >= 4; }));
     EXPECT_EQ(Errors("[leaderboard]"), 0u) << "asked again, not given up";
     FirebaseManager::Shutdown(std::chrono::milliseconds(100));

@@ -181,6 +181,13 @@ TEST_F(OnlinePanelsTest, RealOnlineServiceOpensTheBoard) {
   Frames(1);
   ASSERT_NE(world_->Find("UILeaderboard"), nullptr);
   EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "");
+  // The open panel follows the board: a win's row shows without opening it again.
+  Services::Board().SubmitBest(3);
+  for (int i = 0; i < 2000 && LabelIn("UILeaderboard", "TxtLeaderboard")->text.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    world_->Frame();
+  }
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Anonymous: 3\n");
 }
 
 TEST(MoreAppsExtent, ColumnsRoundUpAndSpacingSitsBetweenThem) {
