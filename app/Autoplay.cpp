@@ -8,7 +8,7 @@
 #include "engine/World.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/UIPopUp.h"
-#include "game/services/FirebaseManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 
@@ -112,7 +112,7 @@ bool Autoplay::Step(eng::World& world) {
     // that its wins reach the online leaderboard, it waits (at most ONLINE_START_WAIT) while the
     // service that home started is still connecting.
     eng::Object* play = world.Find("BtnPlay");
-    if (!onlineWaitOver_ && FirebaseManager::instance() && !Game::instance()->GetFirebaseInit()) {
+    if (!onlineWaitOver_ && Services::Board().GetState() == ScoreBoard::State::Connecting) {
       if (!onlineWaitStarted_) {
         onlineWaitStarted_ = true;
         onlineWaitFrom_ = std::chrono::steady_clock::now();

@@ -4,21 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "clients/ads/Ads.h"
-#include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/DesktopGameServices.h"
 #include "clients/rtdb/CurlApi.h"
 #include "engine/Log.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "game/ads/AdsManager.h"
-#include "game/localisation/GameText.h"
-#include "game/screens/UICredits.h"
-#include "game/screens/UIDemoAd.h"
-#include "game/services/FirebaseManager.h"
-#include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
-#include "game/services/PlayerName.h"
-#include "game/state/Const.h"
+#include "game/services/Services.h"
 
 std::string AppServices::ReadCredits(const std::string& assetDir) {
   const std::string path = assetDir + "/CREDITS.txt";
@@ -40,7 +31,8 @@ std::string AppServices::ReadCredits(const std::string& assetDir) {
 std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFile,
                                                   const std::string& dataDir,
                                                   const std::string& assetDir,
-                                                  const std::string& databaseUrlFlag) {
+                                                  const std::string& databaseUrlFlag,
+                                                  bool developerKeys) {
   std::unique_ptr<AppServices> services(new AppServices());
   const char* envToken = std::getenv("VT_DATABASE_TOKEN");
   SettingsResult loaded = LoadSettings(settingsFile, envToken);
@@ -55,14 +47,10 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
     s.databaseUrlRefused.clear();
   }
 
-  ApplyGameSettings(s);
-  UICredits::SetCreditsText(ReadCredits(assetDir));
-
-  gs::DesktopConfig gsConfig;
-  gsConfig.dataDir = dataDir;
-  gsConfig.playerName = s.playerName;
+  ServicesConfig config = ServicesConfigFromSettings(s, ReadCredits(assetDir));
+  if (developerKeys) config.developerKeys = true;
   // A name the player sets in the game goes back into this settings file.
-  PlayerName::Install(s.playerName, [settingsFile](const std::string& name) {
+  config.savePlayerName = [settingsFile](const std::string& name) {
     std::string why;
     if (!SaveSettingString(settingsFile, "player_name", name, &why)) {
       eng::Log::Error("[settings] cannot save the player name in " + settingsFile + ": " + why);
@@ -70,19 +58,19 @@ std::unique_ptr<AppServices> AppServices::Install(const std::string& settingsFil
     }
     eng::Log::Info("[settings] player name saved in " + settingsFile);
     return true;
-  });
-  GameServicesCatalogue(gsConfig.achievements, gsConfig.leaderboards);
+  };
+  gs::DesktopConfig gsConfig;
+  gsConfig.dataDir = dataDir;
+  gsConfig.playerName = s.playerName;
+  GameServicesCatalogue(s, gsConfig.achievements, gsConfig.leaderboards);
   gsConfig.presenter = GPGSManager::ScreenPresenter();
-  gs::SetClient(std::make_shared<gs::DesktopClient>(std::move(gsConfig)));
-
-  if (s.demoAds) {
-    ads::SetPlacement(std::make_shared<ads::DemoVideoPlacement>(&UIDemoAd::Present));
-    eng::Log::Info("[ads] demo videos are on");
-  } else {
-    ads::SetPlacement(nullptr);  // never ready: the end-of-round panel offers sharing
-  }
+  config.gameServices = std::make_shared<gs::DesktopClient>(std::move(gsConfig));
+  config.database = services->DatabaseConfig(dataDir);
 
   services->reachability_ = std::make_unique<ReachabilityMonitor>(s.reachability);
+  config.stopReachability = [monitor = services->reachability_.get()] { monitor->Stop(); };
+  config.releaseNetwork = [] { rtdb::ShutdownCurl(); };
+  Services::Setup(std::move(config));
   return services;
 }
 
@@ -110,10 +98,5 @@ void AppServices::BeforeFrame(eng::HeadlessBackend& headless) const {
 void AppServices::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  GPGSManager::Shutdown();
-  FirebaseManager::Shutdown(FirebaseManager::SUBMISSION_GRACE);  // steps 1 to 3
-  gs::SetClient(nullptr);  // joins the desktop client's thread after its queued work
-  ads::SetPlacement(nullptr);
-  if (reachability_) reachability_->Stop();
-  rtdb::ShutdownCurl();
+  Services::Cleanup();  // its steps 5 and 6 stop the reachability monitor and libcurl
 }

@@ -1,7 +1,9 @@
 #pragma once
-// What the game executable installs from its settings before the first screen opens: the store
-// addresses, the ad-unit id and the game-services ids, the credits text, the desktop game-services
-// client, the placement client (demo video when switched on), and the reachability monitor.
+// The desktop executable's part of the process's services (game/services/Services.h): it reads
+// the settings file, and adds to what the settings give (ServicesConfigFromSettings) what is the
+// desktop's own: the game-services client on SQLite in the data folder, the player name written
+// back into the settings file, the embedded database's data folder and re-reading the token, the
+// reachability monitor, and the clean-up of libcurl. The browser's is app/web/WebServices.h.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,43 +18,32 @@ class HeadlessBackend;
 
 class AppServices {
  public:
-  // `settingsFile` may be missing (defaults); `databaseUrlFlag` (--database-url) overrides the
-  // settings' address when not empty. Logs every settings problem; never logs the token.
+  // Sets the process's services up (Services::Setup). `settingsFile` may be missing (defaults);
+  // `databaseUrlFlag` (--database-url) overrides the settings' address when not empty;
+  // `developerKeys` (--developer-keys) switches the keys on whatever the settings say. Logs every
+  // settings problem; never logs the token.
   static std::unique_ptr<AppServices> Install(const std::string& settingsFile,
                                               const std::string& dataDir,
                                               const std::string& assetDir,
-                                              const std::string& databaseUrlFlag);
+                                              const std::string& databaseUrlFlag,
+                                              bool developerKeys = false);
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
 
   const Settings& GetSettings() const { return settings_; }
-  // The online leaderboard's database as the settings give it; after a refusal the client reads
-  // the token again from the same places (the settings file, then VT_DATABASE_TOKEN).
+  // The online leaderboard's database as the settings give it: the data folder's embedded
+  // database for an empty address; after a refusal the client reads the token again from the
+  // same places (the settings file, then VT_DATABASE_TOKEN).
   rtdb::Config DatabaseConfig(const std::string& dataDir) const;
   // For a backend with a reachability hook (the desktop window).
   std::function<eng::Reachability()> ReachabilityProvider() const;
-  // The headless backend has a plain field: refresh it before each frame.
+  // The headless backend has a plain field: refresh it before each frame (and before
+  // Services::Start, which asks it).
   void BeforeFrame(eng::HeadlessBackend& headless) const;
-  // The orderly shutdown of the outside clients. The frame loop ends the same way for the
-  // window's close, the Exit button and --frames; main then calls this before the World goes, and
-  // after it nothing of the clients runs. In this order:
-  //   1. Client callbacks stop reaching the World (the main-thread queues are detached), and the
-  //      leaderboard's listeners are removed.
-  //   2. Leaderboard submissions still in flight get FirebaseManager::SUBMISSION_GRACE (3 s) to be
-  //      answered; each one still open is then cancelled and logged as an error with its name
-  //      and score.
-  //   3. The database closes: the request under way is cancelled, its listener, worker and event
-  //      threads and the dependency check's executor are joined, each within
-  //      rtdb::EXECUTOR_CLOSE_BOUND (2 s).
-  //   4. The game-services worker finishes its queued reports (kept in SQLite) and is joined
-  //      within gs::DesktopClient::STOP_BOUND (2 s).
-  //   5. The reachability monitor is joined within ReachabilityMonitor::STOP_BOUND (1 s).
-  //   6. libcurl's global clean-up, now that no curl user is left.
-  // A thread that overruns its bound is logged as an error by name and still joined: nothing is
-  // detached, and nothing runs in the exit handlers. The backend's own (audio opener, link
-  // openers) end when main destroys it, and main joins any thread handed over last
-  // (eng::JoinLeftoverThreads) before it returns. Idempotent; the destructor calls it too.
+  // The orderly shutdown, Services::Cleanup (its order and bounds are written there); this
+  // process's reachability monitor and libcurl are its steps 5 and 6. Call before the World
+  // goes. Idempotent; the destructor calls it too.
   void Shutdown();
 
   // The credits file's text, or empty (logged) when it cannot be read.

@@ -13,12 +13,14 @@
 #include <set>
 #include <sstream>
 
+#include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/Records.h"
 #include "clients/rtdb/Url.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "game/ads/AdsManager.h"
 #include "game/localisation/GameText.h"
-#include "game/screens/UIHomeScene.h"
+#include "game/screens/UIDemoAd.h"
 #include "game/services/GPGSIds.h"
 #include "game/state/Const.h"
 
@@ -127,7 +129,7 @@ bool AnyText(const std::string& s) {
     if (c < 0x20 || c == 0x7F) return false;
   return true;
 }
-bool PlayerName(const std::string& s) { return s.empty() || gs::ValidPlayerName(s); }
+bool UsablePlayerName(const std::string& s) { return s.empty() || gs::ValidPlayerName(s); }
 bool ReachabilityText(const std::string& s) { return s == "auto" || s == "local" || s == "none"; }
 bool TokenType(const std::string& s) { return s == "auth" || s == "access_token"; }
 
@@ -191,7 +193,8 @@ SettingsResult ParseSettings(const std::string& text, const std::string& source,
   read.String("rewarded_video_ad_unit_id", s.rewardedVideoAdUnitId, NonEmpty,
               "a non-empty ad-unit id");
   read.Ids(s.gameServicesIds);
-  read.String("player_name", s.playerName, PlayerName, "1 to 64 printable characters (or empty)");
+  read.String("player_name", s.playerName, UsablePlayerName,
+              "1 to 64 printable characters (or empty)");
   read.Bool("demo_ads", s.demoAds);
   read.Bool("developer_keys", s.developerKeys);
   std::string reach = "auto";
@@ -289,19 +292,28 @@ rtdb::Config DatabaseClientConfig(const Settings& s) {
   return config;
 }
 
-void ApplyGameSettings(const Settings& s) {
-  Const::SetStoreSettings({s.storeHost, s.packageName, s.developerId});
-  AdsManager::SetRewardedVideoAdUnitId(s.rewardedVideoAdUnitId);
-  for (const auto& id : GPGSIds::All()) {
-    auto it = s.gameServicesIds.find(id.name);
-    if (it != s.gameServicesIds.end()) *id.value = it->second;
-  }
-  UIHomeScene::SetDeveloperKeys(s.developerKeys);
+ServicesConfig ServicesConfigFromSettings(const Settings& s, std::string creditsText) {
+  ServicesConfig config;
+  config.store = {s.storeHost, s.packageName, s.developerId};
+  config.rewardedVideoAdUnitId = s.rewardedVideoAdUnitId;
+  config.gameServicesIds = s.gameServicesIds;
+  config.developerKeys = s.developerKeys;
+  config.creditsText = std::move(creditsText);
+  config.playerName = s.playerName;
+  config.database = DatabaseClientConfig(s);
+  if (s.demoAds) {
+    config.placement = std::make_shared<ads::DemoVideoPlacement>(&UIDemoAd::Present);
+    eng::Log::Info("[ads] demo videos are on");
+  }  // else none: never ready, the end-of-round panel offers sharing
+  return config;
 }
 
-void GameServicesCatalogue(std::vector<gs::CatalogueEntry>& achievements,
+void GameServicesCatalogue(const Settings& s, std::vector<gs::CatalogueEntry>& achievements,
                            std::vector<gs::CatalogueEntry>& leaderboards) {
-  for (const auto& id : GPGSIds::ShownOrder())
+  for (const auto& id : GPGSIds::ShownOrder()) {
+    auto given = s.gameServicesIds.find(id.name);
+    const std::string& value = given != s.gameServicesIds.end() ? given->second : *id.value;
     (id.leaderboard ? leaderboards : achievements)
-        .push_back({*id.value, GameText::English(id.textKey)});
+        .push_back({value, GameText::English(id.textKey)});
+  }
 }

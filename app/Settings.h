@@ -40,6 +40,7 @@
 #include "app/ReachabilityMode.h"
 #include "clients/gameservices/Records.h"
 #include "clients/rtdb/App.h"
+#include "game/services/Services.h"
 
 struct Settings {
   std::string storeHost = "https://play.google.com";
@@ -94,11 +95,14 @@ bool SaveSettingString(const std::string& path, const std::string& key, const st
 // the main-loop executors).
 rtdb::Config DatabaseClientConfig(const Settings& settings);
 
-// Hands the settings to the game: the store addresses, the ad-unit id, the game-services ids and
-// the developer keys' switch (which the desktop's --developer-keys may turn on afterwards).
-// Both executables (desktop and browser) call it before the first screen opens.
-void ApplyGameSettings(const Settings& settings);
-// The game-services catalogue the clients list on their screens, in the order they are shown
-// (call after ApplyGameSettings, which sets the ids).
-void GameServicesCatalogue(std::vector<gs::CatalogueEntry>& achievements,
+// What both executables (desktop and browser) hand the process's services from the settings: the
+// store addresses, the ad-unit id, the game-services ids, the developer keys' switch (which the
+// desktop's --developer-keys may turn on afterwards), the player name, the database's address
+// and token (DatabaseClientConfig) and the placement client (the demo video when switched on).
+// Each platform then adds what is its own: the game-services client, how a player name is kept,
+// the database's data folder or executors, and its part of the clean-up.
+ServicesConfig ServicesConfigFromSettings(const Settings& settings, std::string creditsText);
+// The game-services catalogue the clients list on their screens, in the order they are shown,
+// with the ids the settings give (the built-in ones where they give none).
+void GameServicesCatalogue(const Settings& settings, std::vector<gs::CatalogueEntry>& achievements,
                            std::vector<gs::CatalogueEntry>& leaderboards);

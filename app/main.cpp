@@ -16,8 +16,7 @@
 #include "engine/World.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/store/SqlitePrefs.h"
-#include "game/screens/UIHomeScene.h"
-#include "game/services/FirebaseManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/templates/Templates.h"
 #ifdef VT_HAVE_SDL
@@ -108,17 +107,15 @@ int main(int argc, char** argv) {
 #endif
   }
 
-  // --- Deployment settings and outside clients (app/Services.h) ---------------------------------
-  auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl);
-  // Off unless the settings (applied just now) or the command line switch them on.
-  if (opt.developerKeys) UIHomeScene::SetDeveloperKeys(true);
+  // --- The process's services (game/services/Services.h; the desktop's part in app/Services.h) ---
+  // The developer keys are off unless the settings or the command line switch them on.
+  auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl,
+                                       opt.developerKeys);
   auto* headlessBackend = dynamic_cast<eng::HeadlessBackend*>(backend.get());
 #ifdef VT_HAVE_SDL
   if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get()))
     sdl->SetReachabilityProvider(services->ReachabilityProvider());
 #endif
-  // The online leaderboard's database: empty address = the embedded one in the data folder.
-  FirebaseManager::InstallDatabase(services->DatabaseConfig(opt.dataDir));
   // --------------------------------------------------------------------------------------------
 
   auto prefs = eng::OpenSqlitePrefs(opt.dataDir);
@@ -135,6 +132,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tazuline: no screen named '%s'\n", screen.c_str());
       return 2;
     }
+    // The services start with the process, whichever screen comes first.
+    if (headlessBackend) services->BeforeFrame(*headlessBackend);  // reachability
+    Services::Start(world);
     world.LoadScreen(screen);
 
     std::unique_ptr<Autoplay> autoplay;
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 #endif
     if (opt.dump)
       for (eng::Object* top : world.TopLevel()) DumpTree(top, 0);
-    services->Shutdown();  // the orderly shutdown (app/Services.h): before the World goes
+    services->Shutdown();  // the orderly shutdown (Services::Cleanup): before the World goes
   }
   backend.reset();  // the audio opener and the link openers end here
   eng::JoinLeftoverThreads(std::chrono::seconds(2));

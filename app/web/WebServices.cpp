@@ -4,17 +4,13 @@
 
 #include <chrono>
 
-#include "clients/ads/Ads.h"
-#include "clients/ads/DemoVideoPlacement.h"
 #include "clients/gameservices/WebGameServices.h"
 #include "clients/rtdb/Executor.h"
 #include "engine/Log.h"
 #include "engine/backend/web/LocalStorage.h"
 #include "engine/backend/web/WebBackend.h"
-#include "game/screens/UIDemoAd.h"
-#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
-#include "game/services/PlayerName.h"
+#include "game/services/Services.h"
 
 // clang-format off
 EM_JS(int, vt_page_origin, (char* out, int cap), {
@@ -74,7 +70,9 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
   } else if (!why.empty()) {
     eng::Log::Error("[settings] cannot read the saved player name: " + why);
   }
-  PlayerName::Install(s.playerName, [&storage](const std::string& name) {
+  ServicesConfig config =
+      ServicesConfigFromSettings(s, eng::WebPage::Text(eng::WebPage::Which::Credits));
+  config.savePlayerName = [&storage](const std::string& name) {
     std::string error;
     if (!storage.Set(PLAYER_NAME_ITEM, name, &error)) {
       eng::Log::Error("[settings] cannot save the player name in the page's storage: " + error);
@@ -82,35 +80,30 @@ std::unique_ptr<WebServices> WebServices::Install(const std::string& settingsTex
     }
     eng::Log::Info("[settings] player name saved in the page's storage");
     return true;
-  });
-  ApplyGameSettings(s);
+  };
 
   std::shared_ptr<rtdb::Executor> gsLoop = services->loop_->MakeExecutor("gameservices");
-  auto post = [gsLoop](std::function<void()> fn) { gsLoop->Post(std::move(fn)); };
-
   gs::WebConfig gsConfig;
-  gsConfig.storage = &eng::BrowserLocalStorage();
+  gsConfig.storage = &storage;
   gsConfig.playerName = s.playerName;
-  GameServicesCatalogue(gsConfig.achievements, gsConfig.leaderboards);
+  GameServicesCatalogue(s, gsConfig.achievements, gsConfig.leaderboards);
   gsConfig.presenter = GPGSManager::ScreenPresenter();
-  gsConfig.post = post;
-  gs::SetClient(std::make_shared<gs::WebClient>(std::move(gsConfig)));
-
-  if (s.demoAds) {
-    ads::SetPlacement(std::make_shared<ads::DemoVideoPlacement>(&UIDemoAd::Present));
-    eng::Log::Info("[ads] demo videos are on");
-  } else {
-    ads::SetPlacement(nullptr);  // never ready: the end-of-round panel offers sharing
-  }
+  gsConfig.post = [gsLoop](std::function<void()> fn) { gsLoop->Post(std::move(fn)); };
+  config.gameServices = std::make_shared<gs::WebClient>(std::move(gsConfig));
 
   // "none" keeps the page offline; otherwise the backend's own answer (the browser's online flag).
   if (s.reachability == ReachabilityMode::None)
     backend.SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
 
-  rtdb::Config db = DatabaseClientConfig(s);
-  db.DatabaseUrl = DatabaseAddress(s.databaseUrl, PageOrigin());
-  db.Executors = services->loop_->Executors();  // the page has no threads
-  FirebaseManager::InstallDatabase(db);
+  config.database.DatabaseUrl = DatabaseAddress(s.databaseUrl, PageOrigin());
+  config.database.Executors = services->loop_->Executors();  // the page has no threads
+  // The page has one thread: a wait at quit could never be answered, since the main loop that
+  // delivers the answers is the one waiting. So the loop runs once more (what the embedded
+  // database owes is answered now), and what is still out then is logged as cancelled at once
+  // (a write already sent goes on as a keepalive request of the browser's own).
+  config.submissionGrace = std::chrono::milliseconds(0);
+  config.drainClients = [loop = services->loop_] { loop->Pump(); };
+  Services::Setup(std::move(config));
   return services;
 }
 
@@ -129,13 +122,5 @@ void WebServices::Flush() {
 void WebServices::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  GPGSManager::Shutdown();
-  // The page has one thread: a wait here could never be answered, since the main loop that
-  // delivers the answers is the one waiting. So the loop runs once more (what the embedded
-  // database owes is answered now), and what is still out then is logged as cancelled at once
-  // (a write already sent goes on as a keepalive request of the browser's own).
-  BeforeFrame();
-  FirebaseManager::Shutdown(std::chrono::milliseconds(0));
-  gs::SetClient(nullptr);
-  ads::SetPlacement(nullptr);
+  Services::Cleanup();
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What the browser build installs from its settings before the first screen opens, as the desktop
-// executable does (app/Services.h): the settings from the settings.json beside the page (the
-// desktop's keys and defaults, one parser), the store addresses, the ad-unit id and the
-// game-services ids, the game-services client on localStorage, the placement client (the demo video
-// when switched on), and the online leaderboard's database.
+// The browser build's part of the process's services (game/services/Services.h), as the desktop's
+// is app/Services.h: it reads the settings.json beside the page (the desktop's keys and defaults,
+// one parser, ServicesConfigFromSettings), and adds what is the page's own: the game-services
+// client on localStorage, the player name kept in the page's storage, the database on the main
+// loop (the page's own origin for "/"), and its part of the clean-up (the loop drained, no grace).
 //
 // The page has no threads: client callbacks wait on the main loop, which BeforeFrame runs before
 // every frame. Every store writes at once, so nothing is pending when the page goes away.
@@ -35,7 +35,8 @@ class WebServices {
   void BeforeFrame();
   // The page is going away or to the background.
   void Flush();
-  // Stops client callbacks from reaching the World and drops the clients.
+  // The orderly shutdown, Services::Cleanup: client callbacks stop reaching the World, the loop
+  // runs once more, what is still out is logged as cancelled, and the clients go.
   void Shutdown();
 
   // The database address the page uses: "" (the embedded one in localStorage), or the page's own

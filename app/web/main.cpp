@@ -16,7 +16,7 @@
 #include "engine/World.h"
 #include "engine/backend/web/LocalStoragePrefs.h"
 #include "engine/backend/web/WebBackend.h"
-#include "game/screens/UICredits.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/templates/Templates.h"
 #ifdef VT_HAVE_WEB_SERVICES
@@ -114,6 +114,10 @@ int main() {
   g.prefs = eng::OpenLocalStoragePrefs();
 #ifdef VT_HAVE_WEB_SERVICES
   g.services = WebServices::Install(eng::WebPage::Text(eng::WebPage::Which::Settings), *g.backend);
+#else
+  ServicesConfig config;  // the built-in values and no clients
+  config.creditsText = eng::WebPage::Text(eng::WebPage::Which::Credits);
+  Services::Setup(std::move(config));
 #endif
 #ifndef VT_HAVE_WEB_DATABASE
   // The database client runs in a page only on the main loop: until it does, play offline.
@@ -121,9 +125,11 @@ int main() {
   g.backend->SetReachabilityProvider([] { return eng::Reachability::NotReachable; });
   eng::Log::Info("[web] the online leaderboard is off in this build");
 #endif
-  UICredits::SetCreditsText(eng::WebPage::Text(eng::WebPage::Which::Credits));
   g.world = std::make_unique<eng::World>(*g.backend, *g.prefs);
   RegisterAllTemplates();
+  // The services start with the process, whichever screen comes first (game/services/Services.h);
+  // their first answers run on the main loop right after the first frame.
+  Services::Start(*g.world);
   g.world->LoadScreen(eng::Templates::FindScreen(Const::SCENE_HOME) ? Const::SCENE_HOME
                                                                     : Const::SCENE_GAME);
   eng::WebPage::StartLoop();

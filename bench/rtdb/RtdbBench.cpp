@@ -16,7 +16,7 @@
 #include "bench/rtdb/Stats.h"
 #include "clients/rtdb/App.h"
 #include "engine/Log.h"
-#include "tests/rtdb/AddScoreStep.h"
+#include "game/services/AddScoreTransaction.h"
 #include "tests/rtdb/TestUtil.h"
 
 namespace {
@@ -71,7 +71,7 @@ Stats FanOut(rtdb::Database& writer, rtdb::Database& reader, int count, bool tra
     auto start = Clock::now();
     if (transaction) {
       ref.RunTransaction([i](const rtdb::MutableData& current) {
-        return rtdb::test::AddScoreStep(current, "p" + std::to_string(i), i, "Anonymous");
+        return AddScoreTransaction(current, "p" + std::to_string(i), i, "Anonymous").result;
       });
     } else {
       ref.SetValueAsync(i);

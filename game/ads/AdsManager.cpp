@@ -13,10 +13,9 @@ std::string& AdUnitId() {
 void AdsManager::SetRewardedVideoAdUnitId(std::string id) { AdUnitId() = std::move(id); }
 const std::string& AdsManager::RewardedVideoAdUnitId() { return AdUnitId(); }
 
-void AdsManager::Awake() {
+void AdsManager::Start() {
   Game* game = Game::instance();
   if (game->GetAdsInit()) return;
-  instance = eng::Handle<AdsManager>(this);
   RequestRewardBasedVideo();
   game->SetAdsInit(true);
 }

@@ -12,4 +12,4 @@ void BGM::Awake() {
   _instance = &self;
 }
 
-void BGM::ResetForTesting() { _instance.Reset(); }
+void BGM::Reset() { _instance.Reset(); }

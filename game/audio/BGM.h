@@ -8,8 +8,8 @@ class BGM : public eng::Component {
  public:
   void Awake() override;
 
-  // Test-only: forgets the surviving music object, because a test process runs several Worlds.
-  static void ResetForTesting();
+  // Forgets the surviving music object (Game::Reset, at the process's clean-up).
+  static void Reset();
 
  private:
   inline static eng::Handle<eng::Object> _instance;

@@ -132,6 +132,6 @@ void SoundManager::SetSoundEffect() {
   _SoundEffect = turnOff ? 0.0f : 1.0f;
 }
 
-void SoundManager::ResetForTesting() {
+void SoundManager::ResetClips() {
   for (auto& clip : _AudioClip) clip.reset();
 }

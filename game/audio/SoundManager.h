@@ -39,9 +39,9 @@ class SoundManager {
   // Flips the effects switch.
   void SetSoundEffect();
 
-  // Test-only: empties the class-wide clip slots, because a test process runs several Worlds
-  // whose backends own the clips.
-  static void ResetForTesting();
+  // Empties the class-wide clip slots (Game::Reset, at the process's clean-up): the backend that
+  // owns the clips goes after it, and a test process runs several Worlds.
+  static void ResetClips();
 
   // The object named "BGM" that plays the music; set by Init.
   eng::Handle<eng::Object> _BGM;

@@ -8,8 +8,8 @@
 #include "engine/World.h"
 #include "game/quiz/QuizSound.h"
 #include "game/quiz/UIGameScene.h"
-#include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -102,7 +102,7 @@ void UIGameScene::ReportWin(int32_t index, const progress::WinResult& win) {
   // The platform board hears of every solved word; the online board gets the player's best, so
   // replaying the list never lowers their row.
   GPGSManager::OnWordSolved(index);
-  FirebaseManager::SubmitBest(win.best);
+  Services::Board().SubmitBest(win.best);
 }
 
 void UIGameScene::ChangeAlphabetsColorForSeconds() {

@@ -11,6 +11,7 @@
 #include "game/localisation/KeyText.h"
 #include "game/screens/Helper.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -38,6 +39,9 @@ void UIHomeScene::Start() {
   // Tested and written in one transaction: two windows starting together grant them once.
   progress::GrantStarterCoins(GetWorld().Prefs());
   ShowProgress();
+  // The services started with the process; a leaderboard that could not (offline, or its check
+  // failed) is tried again with every load of this screen.
+  Services::OnHomeLoaded(GetWorld());
 }
 
 void UIHomeScene::RefreshBalance() {
@@ -126,8 +130,7 @@ void UIHomeScene::OnClickFirebaseLeaderboard() {
     return;
   }
   eng::Log::Info("OnClickFirebaseLeaderboard");
-  Game* game = Game::instance();
-  if (game->GetFirebaseInit() && game->_Leaderboard) {
+  if (Services::Board().GetState() == ScoreBoard::State::Open) {
     eng::Log::Info("firebase init");
     Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_LEADERBOARD, Const::PREFAB_NAME_UI_LEADERBOARD);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The home screen's controller: at start it makes sure the sound service is set up (once per
-// process) and that a first-time player has the starter coins; it answers the screen's buttons
+// process), that a first-time player has the starter coins, and that an online leaderboard that
+// could not start with the process is tried again; it answers the screen's buttons
 // and, where they are switched on, polls the developer keys A, S, D and F, which edit the saved
 // progress.
 //

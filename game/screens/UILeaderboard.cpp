@@ -6,6 +6,7 @@
 #include "game/localisation/KeyLanguage.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/BoardNames.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 
@@ -19,6 +20,7 @@ std::string UILeaderboard::FormatBoard(const std::vector<Leaderboard>& rows) {
 void UILeaderboard::Start() {
   SetLanguage();
   SetLeaderboard();
+  _Changes = Services::Board().OnChanged([this] { SetLeaderboard(); });
 }
 
 void UILeaderboard::Update() {
@@ -37,18 +39,18 @@ int UILeaderboard::OwnRow(const std::vector<Leaderboard>& rows, const std::strin
 }
 
 void UILeaderboard::SetLeaderboard() {
-  const auto& list = Game::instance()->_Leaderboard;
-  std::string text = list ? FormatBoard(*list) : std::string();
-  if (_TxtLeaderboard) _TxtLeaderboard->text = text;
+  ScoreBoard& board = Services::Board();
+  const std::vector<Leaderboard>& rows = board.Rows();
+  if (_TxtLeaderboard) _TxtLeaderboard->text = FormatBoard(rows);
 
   // The content is as tall as its lines (at least the view), so the view scrolls over all of them.
-  const size_t lines = list ? list->size() : 0;
+  const size_t lines = rows.size();
   eng::Object* content = _Content.Get();
   eng::ScrollView* view = _ScrollView.Get();
   if (!content || !view) return;
   const float viewH = view->GetObject().Size().y;
   content->rect.size.y = std::max(viewH, static_cast<float>(lines) * ROW_PITCH);
-  const int own = list ? OwnRow(*list, Game::instance()->_Username.Get()) : -1;
+  const int own = OwnRow(rows, board.RowName());
   if (eng::Object* band = _Highlight.Get()) {
     band->SetShown(own >= 0);
     band->localPosition.y = static_cast<float>(std::max(own, 0)) * ROW_PITCH;

@@ -1,6 +1,7 @@
 #pragma once
-// The online leaderboard panel's controller: shows Game's `_Leaderboard` rows, read once at the
-// panel's start, as one text of "name: score" lines, each ending with a line feed; each name as
+// The online leaderboard panel's controller: shows the board's rows (Services::Board()), read at
+// the panel's start and again whenever the board changes while it is open, as one text of
+// "name: score" lines, each ending with a line feed; each name as
 // ShownName makes it (BoardNames.h: one line, cut to fit, drawable), so a row is one line. The text
 // lies in a vertical scroll view that clips it to the panel; every line has a band of ROW_PITCH
 // units, and the signed-in player's own line is marked by a highlight band and scrolled into view.
@@ -11,6 +12,7 @@
 #include "engine/Object.h"
 #include "engine/Ui.h"
 #include "game/services/Leaderboard.h"
+#include "game/services/ScoreBoard.h"
 
 class UILeaderboard : public eng::Component {
  public:
@@ -37,4 +39,5 @@ class UILeaderboard : public eng::Component {
  private:
   void SetLanguage();
   void SetLeaderboard();
+  ScoreBoard::Subscription _Changes;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/services/BoardRow.h"
+#include "game/services/BoardRule.h"
 
 namespace {
 
@@ -44,37 +45,16 @@ AddScoreOutcome AddScoreTransaction(const rtdb::MutableData& current, const std:
         "the leaderboard node is neither a list of rows nor a map of rows; submission "
         "aborted and the node left as it is");
   }
-  std::vector<Value>& list = *board;
   std::vector<std::optional<Leaderboard>> rows;
-  rows.reserve(list.size());
-  for (const Value& element : list) rows.push_back(ReadBoardRow(element).row);
+  rows.reserve(board->size());
+  for (const Value& element : *board) rows.push_back(ReadBoardRow(element).row);
 
-  std::optional<int32_t> ownBest;
-  for (const auto& row : rows)
-    if (row && row->name == username && (!ownBest || row->score > *ownBest)) ownBest = row->score;
-  if (ownBest) {
-    if (*ownBest >= score) {
-      return Refused(username + "'s row already holds " + std::to_string(*ownBest) +
-                     ", not less than " + std::to_string(score));
-    }
-    std::vector<Value> kept;
-    for (size_t i = 0; i < list.size(); ++i)
-      if (!rows[i] || rows[i]->name != username) kept.push_back(std::move(list[i]));
-    list = std::move(kept);
-  } else if (static_cast<int64_t>(list.size()) >= maxScoreShow) {
-    std::optional<size_t> lowest;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i] && (!lowest || rows[i]->score < rows[*lowest]->score)) lowest = i;
-    if (!lowest) {
-      return Failed("none of the leaderboard's " + std::to_string(list.size()) +
-                    " rows can be read, so none can make room; submission aborted");
-    }
-    if (rows[*lowest]->score > score) {
-      return Refused("the full board's lowest row holds " + std::to_string(rows[*lowest]->score) +
-                     ", more than " + std::to_string(score));
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*lowest));
-  }
+  BoardStep step = ApplyBest(rows, username, score, maxScoreShow);
+  if (step.outcome == BoardStep::Outcome::Fault) return Failed(std::move(step.reason));
+  if (step.outcome == BoardStep::Outcome::Refused) return Refused(std::move(step.reason));
+  std::vector<Value> list;
+  list.reserve(step.kept.size() + 1);
+  for (size_t i : step.kept) list.push_back(std::move((*board)[i]));
   list.push_back(Value{{"name", name}, {"score", score}});
   return AddScoreOutcome{rtdb::TransactionResult::Success(Value(std::move(list))), ""};
 }

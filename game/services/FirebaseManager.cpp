@@ -99,6 +99,23 @@ std::atomic<bool>& Quitting() {
   return quitting;
 }
 
+// Set while a dependency check is under way, so the process's start and the home screen's load in
+// the same frame make one check, and a check that failed is tried again by a later load.
+std::atomic<bool>& CheckUnderWay() {
+  static std::atomic<bool> checking{false};
+  return checking;
+}
+
+// Main thread.
+std::function<void()>& ChangeObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+void Changed() {
+  if (ChangeObserver()) ChangeObserver()();
+}
+
 std::unique_ptr<FirebaseManager>& SharedInstance() {
   static std::unique_ptr<FirebaseManager> shared;
   return shared;
@@ -144,6 +161,7 @@ void FirebaseManager::Shutdown(std::chrono::milliseconds submissionGrace) {
     }
   }
   SharedInstance().reset();
+  CheckUnderWay() = false;
   {
     std::lock_guard lock(Skipped().mutex);
     Skipped().said.fill(false);
@@ -153,35 +171,48 @@ void FirebaseManager::Shutdown(std::chrono::milliseconds submissionGrace) {
 
 FirebaseManager* FirebaseManager::instance() { return SharedInstance().get(); }
 
-void FirebaseManager::SubmitBest(int32_t best) {
-  assert(best > 0 && "SubmitBest takes the player's best, at least the word just solved");
-  Game* game = Game::instance();
-  FirebaseManager* shared = instance();
-  if (!game->GetFirebaseInit() || !shared) return;
-  shared->AddScore(game->_Username.Get(), best);
+bool FirebaseManager::Checking() { return CheckUnderWay(); }
+
+void FirebaseManager::SetChangeObserver(std::function<void()> observer) {
+  ChangeObserver() = std::move(observer);
 }
 
-void FirebaseManager::FirebaseCheckDependencies() {
-  if (Game::instance()->GetFirebaseInit()) return;
-  eng::World& world = eng::World::Current();
-  // Offline: silent, and nothing is retried until a service object starts again.
+void FirebaseManager::Start(eng::World& world) {
+  // The check makes the shared instance once it begins (not while the device is offline).
+  if (FirebaseManager* shared = instance())
+    shared->FirebaseCheckDependencies(world);
+  else
+    FirebaseManager().FirebaseCheckDependencies(world);
+}
+
+void FirebaseManager::FirebaseCheckDependencies(eng::World& world) {
+  if (Game::instance()->GetFirebaseInit() || CheckUnderWay()) return;
+  // Offline: silent, and nothing is retried until the home screen loads again.
   if (world.GetReachability() == eng::Reachability::NotReachable) return;
 
   if (!SharedInstance()) SharedInstance() = std::make_unique<FirebaseManager>();
   AttachMainThread(&world);
+  CheckUnderWay() = true;
   rtdb::FirebaseApp::CheckDependenciesAsync().ContinueWith(
       [](const rtdb::Task<rtdb::DependencyStatus>& task) {
         std::optional<rtdb::DependencyStatus> status = task.Result();
         if (status && *status == rtdb::DependencyStatus::Available) {
+          // Still under way until InitializeFirebase has subscribed, on the main thread.
           PostToMainThread([] {
+            CheckUnderWay() = false;
             if (FirebaseManager* shared = instance()) shared->InitializeFirebase();
           });
           return;
         }
+        // A later home-screen load checks again.
+        CheckUnderWay() = false;
         const std::string name =
             status ? std::string(rtdb::DependencyStatusName(*status)) : task.Exception();
         eng::Log::Error(DEPENDENCIES_FAILED + name);
-        PostToMainThread([name] { Helper::PopUp(DEPENDENCIES_FAILED + name); });
+        PostToMainThread([name] {
+          Helper::PopUp(DEPENDENCIES_FAILED + name);
+          Changed();
+        });
       });
 }
 
@@ -205,6 +236,8 @@ void FirebaseManager::InitializeFirebase() {
   Listeners().moreApps = database.GetReference(_MoreAppsRefDB)
                              .ValueChanged(&FirebaseManager::HandleMoreAppsValueChanged);
   game->SetFirebaseInit(true);
+  eng::Log::Info("[leaderboard] connected; the board is read as it changes");
+  Changed();
 }
 
 void FirebaseManager::HandleLeaderboardValueChanged(const rtdb::Query&,
@@ -235,6 +268,7 @@ void FirebaseManager::HandleLeaderboardValueChanged(const rtdb::Query&,
   for (const Leaderboard& row : read.rows) eng::Log::Info(LoggedRow(row));
   PostToMainThread([read = std::move(read)]() mutable {
     ReplaceRows(Game::instance()->_Leaderboard, std::move(read.rows));
+    Changed();
     if (!read.hadChildren) return;  // an absent or empty node leaves the overlay alone
     Helper::DestroyLoading();
   });

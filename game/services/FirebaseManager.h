@@ -6,24 +6,30 @@
 // lowered (AddScoreTransaction.h). Every stored row is a stranger's: rows the game cannot read are
 // skipped by the reader and kept by the step.
 //
-// Placed on the home screen; `Start` runs `FirebaseCheckDependencies`. The class-wide shared
-// instance is a FirebaseManager of its own that belongs to no object: the home screen's objects
-// are freed when the screen unloads, and submissions come later, from the quiz screen.
+// Services::Start runs `Start` with the process, whichever screen comes first; a start that found
+// the device offline, or whose check failed, is tried again each time the home screen loads
+// (Services::OnHomeLoaded). The class-wide shared instance belongs to no object: submissions come
+// from the quiz screen, the rows are read by the home screen's panel.
 //
 // Threads: the dependency check's result and transaction results arrive in task continuations and
 // the readers' events on the database's client thread. Pop-ups, the loading overlay, Game's lists
 // and set-up flag are changed only on the main thread, through the World's main-thread queue.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "clients/rtdb/App.h"
 #include "clients/rtdb/Database.h"
-#include "engine/Object.h"
 #include "game/services/AddScoreTransaction.h"
+#include "game/services/BoardRule.h"
 #include "game/state/Const.h"
 
-class FirebaseManager : public eng::Component {
+namespace eng {
+class World;
+}
+
+class FirebaseManager {
  public:
   FirebaseManager() = default;
 
@@ -37,22 +43,25 @@ class FirebaseManager : public eng::Component {
   // Stops posting to the current World, gives the submissions still in flight up to
   // `submissionGrace` to be answered (each one cancelled after it is logged as an error with its
   // name and score), and closes the database (listeners end, its threads are joined). Call
-  // before the World is destroyed: at an orderly exit, and in tests before
-  // Game::ResetForTesting. A later start-up begins from scratch (the shared instance is dropped).
+  // before the World is destroyed (Services::Cleanup). A later start-up begins from scratch (the
+  // shared instance is dropped).
   // It blocks the calling thread, so a main loop that runs the database must pass no grace.
   static void Shutdown(std::chrono::milliseconds submissionGrace = SUBMISSION_GRACE);
 
   // The service object that began the start-up; nullptr before.
   static FirebaseManager* instance();
-  // After every won round: AddScore(Game._Username, best) through the shared instance when the
-  // service is initialised; nothing otherwise. `best` is the most words the player has solved
-  // (KEY_QUIZ_BEST), so a replay of the list never lowers their row.
-  static void SubmitBest(int32_t best);
+  // A dependency check is under way (the start has begun and not yet answered).
+  static bool Checking();
+  // Called on the main thread after every change of Game's `_Leaderboard` or of the service's
+  // state (TreeBoard tells the game's board listeners); nullptr: none. Main thread.
+  static void SetChangeObserver(std::function<void()> observer);
 
-  void Start() override { FirebaseCheckDependencies(); }
+  // FirebaseCheckDependencies on `world` (which makes the shared instance when it begins).
+  static void Start(eng::World& world);
 
-  // Start-up; does nothing when already initialised or when the device is offline.
-  void FirebaseCheckDependencies();
+  // Start-up; does nothing when already initialised, while a check is under way, or when the
+  // device is offline. The readers' main-thread steps go to `world`'s queue.
+  void FirebaseCheckDependencies(eng::World& world);
   // Transactional submission to "leaderboard". Each submission carries its own name and score.
   void AddScore(const std::string& name, int32_t score);
 

@@ -30,17 +30,17 @@ GPGSManager& GPGSManager::Shared() {
   return *SharedSlot();
 }
 
-void GPGSManager::Awake() {
+void GPGSManager::Start(eng::World& world) {
   {
     std::lock_guard lock(g_postMutex);
-    g_postWorld = &GetWorld();
+    g_postWorld = &world;
   }
   Game* game = Game::instance();
   if (game->GetGPGSInit()) return;
   Shared();
   g_initialised = true;
-  InitializeGPGS();
-  GPGSAuthen();
+  Shared().InitializeGPGS();
+  Shared().GPGSAuthen();
   // Set at once: the sign-in result comes later, and there is no second attempt.
   game->SetGPGSInit(true);
 }
@@ -139,7 +139,7 @@ void GPGSManager::Shutdown() {
   g_postWorld = nullptr;
 }
 
-void GPGSManager::ResetForTesting() {
+void GPGSManager::Reset() {
   Shutdown();
   SharedSlot().reset();
   g_initialised = false;

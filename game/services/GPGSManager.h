@@ -3,26 +3,29 @@
 // player's display name and id in Game; opens the platform's achievement and leaderboard screens;
 // reports achievements and leaderboard scores.
 //
-// Placed on the home screen; its Awake runs the set-up unless Game's `_IsGPGSInit` is set. The
-// class-wide shared instance is a GPGSManager of its own that belongs to no object: the home
-// screen's objects are freed when it unloads, and the quiz screen reports later. Its operations use
-// no state of the object.
+// Services::Start runs Start once per process, whichever screen comes first. The class-wide shared
+// instance is a GPGSManager that belongs to no object; its operations use no state of it.
 //
 // Threads: sign-in and screen callbacks arrive on the client's thread and are posted to the main
-// thread of the World that ran the latest set-up; nothing is posted after Shutdown.
+// thread of the World the services started on; nothing is posted after Shutdown.
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 
 #include "clients/gameservices/GameServices.h"
-#include "engine/Object.h"
 
-class GPGSManager : public eng::Component {
+namespace eng {
+class World;
+}
+
+class GPGSManager {
  public:
   enum class HintKind { RemoveLetter, RevealLetter, SolveQuiz };
 
-  void Awake() override;
+  // Callbacks go to `world`'s main-thread queue from now on; unless Game's `_IsGPGSInit` is set,
+  // the client is set up and the sign-in starts (set at once: there is no second attempt).
+  static void Start(eng::World& world);
 
   // The service object that ran the set-up; nullptr before it.
   static GPGSManager* instance();
@@ -53,13 +56,13 @@ class GPGSManager : public eng::Component {
   // What the desktop client's presenter should be: shows the screen's contents in the overlay
   // panel on the main thread.
   static gs::Presenter ScreenPresenter();
-  // Runs `fn` on the main thread of the World that ran the latest set-up; false (fn dropped) after
-  // Shutdown or before any set-up. Any thread.
+  // Runs `fn` on the main thread of the World the services started on; false (fn dropped) after
+  // Shutdown or before Start. Any thread.
   static bool PostToMain(std::function<void()> fn);
   // Stops posting to the World. Call before the World is destroyed.
   static void Shutdown();
-  // Test-only: forgets the shared instance and what was reported in this process.
-  static void ResetForTesting();
+  // Forgets the shared instance and what was reported in this process (Services::Cleanup).
+  static void Reset();
 
  private:
   void InitializeGPGS();

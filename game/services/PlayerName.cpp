@@ -34,7 +34,7 @@ bool PlayerName::Change(const std::string& name) {
   return saved;
 }
 
-void PlayerName::ResetForTesting() {
+void PlayerName::Reset() {
   g_current.clear();
   g_save = nullptr;
 }

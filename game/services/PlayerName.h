@@ -11,7 +11,8 @@ class PlayerName {
   PlayerName() = delete;
 
   using Saver = std::function<bool(const std::string& name)>;
-  // Called by the app before the first screen; without it nothing is saved (logged on Change).
+  // Called by Services::Setup before the first screen; without it nothing is saved (logged on
+  // Change).
   static void Install(std::string current, Saver save);
   // The name in force ("" when none was set).
   static const std::string& Current();
@@ -19,5 +20,6 @@ class PlayerName {
   // in with it. False when it could not be saved (logged); the name is still used until the game
   // ends. A name the game services refuse is not taken (false, nothing changes).
   static bool Change(const std::string& name);
-  static void ResetForTesting();
+  // No name and no saver (Services::Cleanup).
+  static void Reset();
 };

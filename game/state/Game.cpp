@@ -14,8 +14,8 @@ Game* Game::instance() {
   return instance_.get();
 }
 
-void Game::ResetForTesting() {
+void Game::Reset() {
   instance_.reset();
-  SoundManager::ResetForTesting();
-  BGM::ResetForTesting();
+  SoundManager::ResetClips();
+  BGM::Reset();
 }

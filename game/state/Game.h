@@ -1,7 +1,8 @@
 #pragma once
-// The application-wide state: one per process, created on first request, never released. It owns
-// the sound service, the word database and the UI text table, the once-per-process set-up flags,
-// the online lists the panels read, the player's name and id, and the reward-event ad client.
+// The application-wide state: one per process, created on first request and released by the
+// process's clean-up (Services::Cleanup). It owns the sound service, the word database and the UI
+// text table, the once-per-process set-up flags, the online lists the panels read, the player's
+// name and id, and the reward-event ad client.
 //
 // Threads: everything is main-thread state except `_Username` and `_UserId` (locked snapshots,
 // read by the leaderboard's update step on a client thread) and the set-up flags, which client
@@ -22,9 +23,10 @@ class Game {
  public:
   // The shared instance; built on the first call (sound service, words, texts, "Anonymous").
   static Game* instance();
-  // Test-only: drops the instance and the class-wide state of the services it owns, so one test
-  // process can play several first launches. Never called by the game.
-  static void ResetForTesting();
+  // Drops the instance and the class-wide state of the services it owns (the sound service's
+  // clips, the surviving music object). Services::Cleanup calls it last, after the clients are
+  // closed; the next instance() is a fresh first launch.
+  static void Reset();
 
   SoundManager* GetSoundManager() { return _SoundManager.get(); }
   bool GetIsSoundInit() const { return _IsSoundInit; }

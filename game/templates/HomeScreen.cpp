@@ -1,16 +1,12 @@
-// The "Home" screen: the two title lines, the Play button, two rows of round icon buttons, the
-// music object "BGM" and the three service objects whose components set up once per process.
+// The "Home" screen: the two title lines, the Play button, two rows of round icon buttons and the
+// music object "BGM". The services are the process's (game/services/Services.h), not the screen's.
 #include "engine/Audio.h"
 #include "engine/Templates.h"
 #include "engine/World.h"
-#include "game/ads/AdsManager.h"
 #include "game/audio/BGM.h"
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
 #include "game/screens/UIHomeScene.h"
-#include "game/services/FirebaseManager.h"
-#include "game/services/GPGSManager.h"
-#include "game/services/ServiceLifetime.h"
 #include "game/state/Const.h"
 #include "game/templates/Style.h"
 #include "game/templates/Templates.h"
@@ -109,11 +105,5 @@ void RegisterHomeScreen() {
     Object* bgm = w.Create("BGM");
     bgm->AddComponent<eng::AudioSource>()->loop = true;
     bgm->AddComponent<BGM>();
-
-    // The service objects; each component sets up once per process behind its flag in Game.
-    w.Create("AdsManager")->AddComponent<AdsManager>();
-    w.Create("GPGSManager")->AddComponent<GPGSManager>();
-    w.Create("FirebaseManager")->AddComponent<FirebaseManager>();
-    w.Create("ServiceLifetime")->AddComponent<ServiceLifetime>();
   });
 }

@@ -316,12 +316,15 @@ TEST(Settings, TheDatabaseClientConfigCarriesTheAddressTheTokenAndItsType) {
 }
 
 TEST(Settings, TheDeveloperKeysAreOnlyOnWhereTheSettingsSwitchThemOn) {
-  ApplyGameSettings(DefaultSettings());
-  EXPECT_FALSE(UIHomeScene::DeveloperKeys());
-  ApplyGameSettings(ParseSettings(R"({"developer_keys": true})", "t").settings);
-  EXPECT_TRUE(UIHomeScene::DeveloperKeys());
-  ApplyGameSettings(ParseSettings(R"({"developer_keys": false})", "t").settings);
-  EXPECT_FALSE(UIHomeScene::DeveloperKeys());
+  for (const auto& [json, on] :
+       {std::pair{"{}", false}, std::pair{R"({"developer_keys": true})", true},
+        std::pair{R"({"developer_keys": false})", false}}) {
+    SCOPED_TRACE(json);
+    Services::Setup(ServicesConfigFromSettings(ParseSettings(json, "t").settings, ""));
+    EXPECT_EQ(UIHomeScene::DeveloperKeys(), on);
+    Services::Cleanup();
+    EXPECT_FALSE(UIHomeScene::DeveloperKeys()) << "the clean-up switches them off";
+  }
 }
 
 }  // namespace

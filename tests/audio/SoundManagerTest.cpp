@@ -17,6 +17,7 @@
 #include "game/audio/BGM.h"
 #include "game/audio/SoundManager.h"
 #include "game/audio/SoundType.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "tests/support/TestPrefs.h"
@@ -56,7 +57,7 @@ class SoundManagerTest : public ::testing::Test {
     backend_.reset();
     sound_.reset();
     // Also empties the clip slots and forgets the music object (SoundManager, BGM).
-    Game::ResetForTesting();
+    Services::Cleanup();
     if (!dir_.empty()) testprefs::RemoveTestData(dir_);
     dir_.clear();
   }

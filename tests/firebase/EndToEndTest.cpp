@@ -276,7 +276,7 @@ class FirebaseHosted : public ::testing::Test {
   }
   void TearDown() override {
     game_.reset();
-    Game::ResetForTesting();
+    Services::Cleanup();
   }
   void Start(rtdb::Config config) {
     FirebaseManager::InstallDatabase(config);

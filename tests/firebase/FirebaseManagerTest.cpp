@@ -14,6 +14,8 @@
 #include "engine/Log.h"
 #include "game/screens/Helper.h"
 #include "game/services/LeaderboardReaders.h"
+#include "game/services/ScoreBoard.h"
+#include "game/services/Services.h"
 #include "tests/firebase/ServiceHarness.h"
 
 namespace {
@@ -80,7 +82,7 @@ class FirebaseManagerTest : public ::testing::Test {
   void TearDown() override {
     game_.reset();  // shuts the service down before the World goes
     seeder_.reset();
-    Game::ResetForTesting();
+    Services::Cleanup();
     std::filesystem::remove_all(dir_);
   }
 
@@ -162,6 +164,25 @@ TEST_F(FirebaseManagerTest, FailedCheckIsLoggedAndShownAndTheNextStartTriesAgain
   game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
   game_->RunFor(20ms);
   EXPECT_TRUE(game_->StartService());
+}
+
+// The services start with the process: a first screen other than Home connects all the same, and
+// a home screen loading while that check is under way makes no second one (a failing check says
+// so once).
+TEST_F(FirebaseManagerTest, TheProcessStartConnectsWhicheverScreenComesFirst) {
+  Services::Start(game_->world);
+  game_->world.LoadScreen(firebase_test::SCREEN_AWAY);
+  EXPECT_TRUE(game_->RunUntil([] { return Game::instance()->GetFirebaseInit(); }));
+
+  game_.reset();
+  FirebaseManager::InstallDatabase(rtdb::Config{});  // neither an address nor a data folder
+  game_ = std::make_unique<ServiceWorld>();
+  Services::Start(game_->world);
+  game_->world.LoadScreen(firebase_test::SCREEN_HOME);
+  ASSERT_TRUE(game_->RunUntil([&] { return game_->PopUpText().has_value(); }));
+  game_->RunFor(100ms);
+  EXPECT_EQ(Count("Could not resolve all Firebase dependencies: UnavailableMissing"), 1u);
+  EXPECT_FALSE(Game::instance()->GetFirebaseInit());
 }
 
 TEST_F(FirebaseManagerTest, ReturningHomeAfterInitialisationSubscribesNoSecondReader) {
@@ -298,8 +319,8 @@ TEST_F(FirebaseManagerTest, AnOversizedNameIsCutInItsLogLineAndKeptWholeInTheLis
   const std::string longest(MAX_LOGGED_NAME_BYTES, 'w');
   std::string huge = std::string(MAX_LOGGED_NAME_BYTES - 1, 'h');
   while (huge.size() < 200000) huge += "\xe3\x81\x82";  // あ straddles the cut
-  Put("leaderboard", Value::array({Entry(huge, 7), Entry(longest, 9),
-                                   Entry("Eve\n[error] forged: 999\r\t", 1)}));
+  Put("leaderboard",
+      Value::array({Entry(huge, 7), Entry(longest, 9), Entry("Eve\n[error] forged: 999\r\t", 1)}));
   Put("more_apps", Value{{"a", App(huge)}});
   ASSERT_TRUE(game_->StartService());
   ASSERT_TRUE(WaitForRows(3));
@@ -341,7 +362,7 @@ TEST_F(FirebaseManagerTest, ADamagedBoardFileIsMovedAsideOnceAndTheBoardWorks) {
   std::filesystem::create_directories(DataDir());
   std::ofstream(DataDir() + "/rtdb.sqlite3") << "this is not a database, it is a shopping list";
   ASSERT_TRUE(game_->StartService());
-  FirebaseManager::SubmitBest(3);
+  Services::Board().SubmitBest(3);
   ASSERT_TRUE(WaitForRows(1));
   EXPECT_FALSE(game_->PopUpText());
   size_t moved = 0;
@@ -385,19 +406,19 @@ TEST_F(FirebaseManagerTest, MoreAppsKeepNodeOrderAndStopAtAnIncompleteEntry) {
 
 TEST_F(FirebaseManagerTest, SubmitBestIsANoOpUntilInitialisedThenSubmitsUnderThePlayersName) {
   Game::instance()->_Username.Set("Chiyo");
-  FirebaseManager::SubmitBest(4);
+  Services::Board().SubmitBest(4);
   game_->RunFor(200ms);
   EXPECT_EQ(Count("Transaction complete."), 0u);
   EXPECT_TRUE(Read("leaderboard").is_null());
 
   ASSERT_TRUE(game_->StartService());
-  FirebaseManager::SubmitBest(4);
+  Services::Board().SubmitBest(4);
   ASSERT_TRUE(WaitForRows(1));
   EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 4}}));
   // A lower best (a second device, a replayed list) leaves the row; a higher one raises it.
-  FirebaseManager::SubmitBest(1);
+  Services::Board().SubmitBest(1);
   ASSERT_TRUE(game_->RunUntil([] { return Logged("Chiyo's row already holds 4"); }));
-  FirebaseManager::SubmitBest(6);
+  Services::Board().SubmitBest(6);
   ASSERT_TRUE(game_->RunUntil([] {
     return Rows() == std::vector<std::pair<std::string, int32_t>>{{"Chiyo", 6}};
   }));
@@ -417,7 +438,7 @@ TEST_F(FirebaseManagerTest, ARowAddedUnderAPushKeyIsKeptByTheNextWin) {
   Game::instance()->_Username.Set("Chiyo");
   ASSERT_TRUE(game_->StartService());
   ASSERT_TRUE(WaitForRows(22));
-  FirebaseManager::SubmitBest(4);
+  Services::Board().SubmitBest(4);
   ASSERT_TRUE(WaitForRows(23));
   Value stored = Read("leaderboard");
   ASSERT_TRUE(stored.is_array()) << stored.dump();
@@ -484,3 +505,94 @@ TEST_F(FirebaseManagerTest, ANodeThatIsNoListOfRowsIsNeverReplaced) {
 }
 
 }  // namespace
+
+// --- The board through the game's interface
+// -------------------------------------------------------
+
+// The board's rule as the game meets it: what is stored, who is signed in, the best submitted,
+// and what the board holds afterwards (an unchanged board for a refusal).
+TEST_F(FirebaseManagerTest, TheBoardKeepsOneRowPerNameNeverLoweredAndKeepsUnreadableRows) {
+  auto full = [](int32_t lowestAt3) {
+    Value board = Value::array();
+    for (int i = 0; i < 25; ++i) board.push_back(Entry("P" + std::to_string(i), 100 + i));
+    board[3] = Entry("Low", lowestAt3);
+    return board;
+  };
+  auto without = [](Value board, size_t at) {
+    board.erase(at);
+    return board;
+  };
+  auto plus = [](Value board, Value row) {
+    board.push_back(std::move(row));
+    return board;
+  };
+  const Value bad = Value{{"title", "not a row"}};
+  const struct {
+    const char* what;
+    Value stored;
+    const char* name;
+    int32_t best;
+    Value expected;
+  } cases[] = {
+      {"a new name is added", Value::array({Entry("Aiko", 9)}), "Chiyo", 4,
+       Value::array({Entry("Aiko", 9), Entry("Chiyo", 4)})},
+      {"a higher best replaces the name's rows, doubles included",
+       Value::array({Entry("Chiyo", 2), Entry("Aiko", 9), Entry("Chiyo", 3)}), "Chiyo", 5,
+       Value::array({Entry("Aiko", 9), Entry("Chiyo", 5)})},
+      {"a lower best leaves the row", Value::array({Entry("Chiyo", 8)}), "Chiyo", 5,
+       Value::array({Entry("Chiyo", 8)})},
+      {"everyone not signed in shares one row", Value::array({Entry("Anonymous", 3)}), "Anonymous",
+       7, Value::array({Entry("Anonymous", 7)})},
+      {"a full board's lowest makes room for as high", full(40), "Chiyo", 40,
+       plus(without(full(40), 3), Entry("Chiyo", 40))},
+      {"a full board refuses lower than its lowest", full(40), "Chiyo", 39, full(40)},
+      {"an unreadable row is kept and never matched", Value::array({bad, Entry("Aiko", 1)}),
+       "Chiyo", 2, Value::array({bad, Entry("Aiko", 1), Entry("Chiyo", 2)})},
+  };
+  ASSERT_TRUE(game_->StartService());
+  ScoreBoard& board = Services::Board();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("leaderboard", c.stored);
+    Game::instance()->_Username.Set(c.name);
+    EXPECT_EQ(board.RowName(), c.name);
+    const size_t before = Count("Transaction complete.");
+    const size_t refusedBefore = eng::Log::Lines().size();
+    board.SubmitBest(c.best);
+    const bool refused = c.expected == c.stored;
+    ASSERT_TRUE(game_->RunUntil([&] {
+      if (!refused) return Count("Transaction complete.") > before;
+      return eng::Log::Lines().size() > refusedBefore;
+    }));
+    EXPECT_EQ(Read("leaderboard"), c.expected);
+  }
+}
+
+// What the home screen and the panel read: the state, the rows, and a word when either changes.
+TEST_F(FirebaseManagerTest, TheBoardSaysItsStateAndEachChangeUntilTheSubscriptionGoes) {
+  ScoreBoard& board = Services::Board();
+  game_->backend.reachability = eng::Reachability::NotReachable;
+  Services::Start(game_->world);
+  EXPECT_EQ(board.GetState(), ScoreBoard::State::Off);
+  EXPECT_TRUE(board.Rows().empty());
+
+  int changes = 0;
+  ScoreBoard::Subscription subscription = board.OnChanged([&] { ++changes; });
+  game_->backend.reachability = eng::Reachability::ViaLocalNetwork;
+  Services::OnHomeLoaded(game_->world);
+  EXPECT_EQ(board.GetState(), ScoreBoard::State::Connecting);
+  ASSERT_TRUE(game_->RunUntil([&] { return board.GetState() == ScoreBoard::State::Open; }));
+  EXPECT_GE(changes, 1);
+
+  const int opened = changes;
+  Put("leaderboard", Value::array({Entry("Aiko", 3), Entry("Botan", 5)}));
+  ASSERT_TRUE(game_->RunUntil([&] { return board.Rows().size() == 2; }));
+  EXPECT_GT(changes, opened);
+  EXPECT_EQ(board.Rows()[0].name, "Botan");
+
+  subscription.Reset();
+  const int last = changes;
+  Put("leaderboard", Value::array({Entry("Aiko", 4)}));
+  ASSERT_TRUE(game_->RunUntil([&] { return board.Rows().size() == 1; }));
+  EXPECT_EQ(changes, last);
+}

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: the service did not initialise\n", name.c_str());
     } else {
       // The readers may not have delivered yet; the transaction reads the stored value itself.
-      FirebaseManager::SubmitBest(index + 1);  // a fresh player: their best is this word
+      Services::Board().SubmitBest(index + 1);  // a fresh player: their best is this word
       if (game.RunUntil([&] { return SubmissionEnded() && Lists(Split(expect)); },
                         std::chrono::seconds(30)))
         status = 0;
@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
       std::printf("%s: %d\n", row.name.c_str(), row.score);
     std::fflush(stdout);
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
   return status;
 }

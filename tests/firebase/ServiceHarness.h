@@ -1,7 +1,8 @@
 #pragma once
-// A headless World with the game's templates, a home screen that carries the online leaderboard
-// service, and frame pumping with a wall-clock limit (the database answers on its own threads).
-// Shared by the service tests and the end-to-end player process.
+// A headless World with the game's templates, a stand-in home screen whose load tries the online
+// leaderboard's start again (as the real one's controller does), and frame pumping with a
+// wall-clock limit (the database answers on its own threads). Shared by the service tests and the
+// end-to-end player process.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "game/screens/Helper.h"
 #include "game/screens/UIPopUp.h"
 #include "game/services/FirebaseManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -27,6 +29,12 @@ inline const std::string SCREEN_HOME = "FirebaseTest.Home";
 inline const std::string SCREEN_AWAY = "FirebaseTest.Away";
 
 using MemoryPrefs = ::MapPrefs;
+
+// What the home screen's controller does for the services when the screen loads.
+class HomeLoad : public eng::Component {
+ public:
+  void Start() override { Services::OnHomeLoaded(GetWorld()); }
+};
 
 // The game's templates; where the pop-up or the loading overlay is not there yet, a minimal one
 // with the same path, name and controller.
@@ -45,16 +53,16 @@ inline void RegisterTemplates() {
       return world.Create(Const::PREFAB_NAME_LOADING);
     });
   }
-  eng::Templates::RegisterScreen(SCREEN_HOME, [](eng::World& world) {
-    world.Create("Canvas")->AddComponent<FirebaseManager>();
-  });
+  eng::Templates::RegisterScreen(
+      SCREEN_HOME, [](eng::World& world) { world.Create("Canvas")->AddComponent<HomeLoad>(); });
   eng::Templates::RegisterScreen(SCREEN_AWAY, [](eng::World& world) { world.Create("Canvas"); });
 }
 
 class ServiceWorld {
  public:
   ServiceWorld() : world(backend, prefs) {}
-  ~ServiceWorld() { FirebaseManager::Shutdown(); }
+  // The process's clean-up, before the World goes.
+  ~ServiceWorld() { Services::Cleanup(); }
 
   // Runs frames until `done` holds or `limit` has passed; true when it held.
   bool RunUntil(const std::function<bool()>& done,

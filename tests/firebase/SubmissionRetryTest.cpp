@@ -49,12 +49,12 @@ TEST(SubmissionRetry, ABusyServerKeepsTheSubmissionUntilTheQuitSaysWhoseItWas) {
     firebase_test::ServiceWorld game;
     Game::instance()->_Username.Set("Chiyo");
     ASSERT_TRUE(game.StartService());
-    FirebaseManager::SubmitBest(12);
+    Services::Board().SubmitBest(12);
     ASSERT_TRUE(game.RunUntil([&] { return reads.load() >= 4; }));
     EXPECT_EQ(Errors("[leaderboard]"), 0u) << "asked again, not given up";
     FirebaseManager::Shutdown(std::chrono::milliseconds(100));
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
   EXPECT_EQ(Errors("[leaderboard] the quit cancelled the submission of Chiyo's score 12"), 1u);
   EXPECT_EQ(Errors("[leaderboard]"), 1u);
 }

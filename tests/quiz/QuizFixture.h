@@ -20,6 +20,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "game/quiz/Hints.h"
 #include "game/quiz/UIGameScene.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -66,7 +67,7 @@ class TestRewardClient : public ads::RewardBasedVideoAd {
 class QuizTest : public ::testing::Test {
  public:
   void SetUp() override {
-    Game::ResetForTesting();
+    Services::Cleanup();
     placement_ = std::make_shared<TestPlacement>();
     rewards_ = std::make_shared<TestRewardClient>();
     ads::SetPlacement(placement_);
@@ -96,12 +97,10 @@ class QuizTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    Services::Cleanup();
     world_.reset();
     prefs_.reset();
     backend_.reset();
-    ads::SetPlacement(nullptr);
-    ads::SetRewardEventClient(nullptr);
-    Game::ResetForTesting();
     if (!dir_.empty()) testprefs::RemoveTestData(dir_);
   }
 

@@ -10,6 +10,7 @@
 
 #include "engine/Templates.h"
 #include "game/screens/UIPopUp.h"
+#include "game/services/Services.h"
 #include "game/state/Progress.h"
 #include "game/state/SavedRound.h"
 #include "tests/quiz/QuizFixture.h"
@@ -350,7 +351,7 @@ TEST_F(SavedProgressTest, AStoreThatCannotSaveSaysSoOncePerSession) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    Game::ResetForTesting();  // a new session
+    Services::Cleanup();  // a new session
     auto owned = std::make_unique<TroubledPrefs>();
     TroubledPrefs* store = owned.get();
     UseStore(std::move(owned));

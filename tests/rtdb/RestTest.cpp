@@ -20,7 +20,7 @@
 #include "clients/rtdb/App.h"
 #include "clients/rtdb/Http.h"
 #include "engine/Log.h"
-#include "tests/rtdb/AddScoreStep.h"
+#include "game/services/AddScoreTransaction.h"
 #include "tests/rtdb/Scenarios.h"
 #include "tests/rtdb/TestUtil.h"
 
@@ -123,7 +123,7 @@ TEST_F(RtdbRest, TwoClientsRacingSubmissionsKeepTheTopTwentyFive) {
       submitted.emplace_back(
           name,
           db.GetReference("leaderboard").RunTransaction([name, score](const MutableData& current) {
-            return test::AddScoreStep(current, name, score, "Anonymous");
+            return AddScoreTransaction(current, name, score, "Anonymous").result;
           }));
     }
   }

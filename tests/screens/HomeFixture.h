@@ -22,6 +22,7 @@
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
 #include "game/services/PlayerName.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -52,26 +53,18 @@ class HomeFixture : public ::testing::Test {
     // The online leaderboard's embedded database lives in the test folder. Offline by default, so
     // the service stays off unless a test goes online before the home screen starts.
     backend_->reachability = eng::Reachability::NotReachable;
-    FirebaseManager::InstallDatabase({"", "", dir_ + "/online"});
+    ServicesConfig config;
+    config.database.DataDir = dir_ + "/online";
+    Services::Setup(std::move(config));
     prefs_ = testprefs::Open(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
     eng::Log::Clear();
   }
   void Teardown() {
-    GPGSManager::Shutdown();
-    FirebaseManager::Shutdown();
+    Services::Cleanup();
     world_.reset();
     prefs_.reset();
     backend_.reset();
-    gs::SetClient(nullptr);
-    ads::SetPlacement(nullptr);
-    ads::SetRewardEventClient(nullptr);
-    GPGSManager::ResetForTesting();
-    AdsManager::ResetForTesting();
-    UICredits::SetCreditsText("");
-    UIHomeScene::SetDeveloperKeys(false);
-    PlayerName::ResetForTesting();
-    Game::ResetForTesting();
   }
   // A new process on the same data folder.
   void Relaunch() {
@@ -79,7 +72,9 @@ class HomeFixture : public ::testing::Test {
     Build();
   }
 
+  // The process's services start (once), then the home screen loads.
   void StartHome() {
+    Services::Start(*world_);
     world_->LoadScreen(Const::SCENE_HOME);
     world_->Frame();
   }

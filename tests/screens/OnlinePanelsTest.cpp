@@ -164,12 +164,11 @@ TEST_F(OnlinePanelsTest, HostileNamesStayOnTheirOwnShortLines) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
-// The real service on the embedded database (the component the home screen carries), then the
-// board opens from the home screen's button.
+// The real service on the embedded database, started with the process, then the board opens
+// from the home screen's button.
 TEST_F(OnlinePanelsTest, RealOnlineServiceOpensTheBoard) {
   backend_->reachability = eng::Reachability::ViaLocalNetwork;
   StartHome();
-  world_->Create("FirebaseManager")->AddComponent<FirebaseManager>();
   for (int i = 0; i < 600 && !Game::instance()->GetFirebaseInit(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     world_->Frame();
@@ -182,6 +181,13 @@ TEST_F(OnlinePanelsTest, RealOnlineServiceOpensTheBoard) {
   Frames(1);
   ASSERT_NE(world_->Find("UILeaderboard"), nullptr);
   EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "");
+  // The open panel follows the board: a win's row shows without opening it again.
+  Services::Board().SubmitBest(3);
+  for (int i = 0; i < 2000 && LabelIn("UILeaderboard", "TxtLeaderboard")->text.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    world_->Frame();
+  }
+  EXPECT_EQ(LabelIn("UILeaderboard", "TxtLeaderboard")->text, "Anonymous: 3\n");
 }
 
 TEST(MoreAppsExtent, ColumnsRoundUpAndSpacingSitsBetweenThem) {

@@ -10,6 +10,7 @@
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UILeaderboard.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Style.h"
@@ -32,7 +33,7 @@ class PanelPixelsTest : public ::testing::Test {
   void TearDown() override {
     world_.reset();
     backend_.reset();
-    Game::ResetForTesting();
+    Services::Cleanup();
     std::error_code ec;
     if (!shots_.empty() && !std::getenv("VT_SDL_TEST_KEEP")) fs::remove_all(shots_, ec);
   }

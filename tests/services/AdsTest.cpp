@@ -21,6 +21,7 @@
 #include "game/screens/UIDemoAd.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -42,22 +43,21 @@ class AdsTest : public ::testing::Test {
     RegisterAllTemplates();
     for (const char* path : SOUND_TYPE_PATHS) backend.AddClip(path, 0.25f);
     backend.reachability = eng::Reachability::NotReachable;  // the online service stays off
-    FirebaseManager::InstallDatabase({"", "", dir + "/online"});
     prefs = eng::OpenSqlitePrefs(dir);
     world = std::make_unique<eng::World>(backend, *prefs);
     eng::Log::Clear();
   }
   void TearDown() override {
-    GPGSManager::Shutdown();
-    FirebaseManager::Shutdown();
+    Services::Cleanup();
     world.reset();
-    ads::SetPlacement(nullptr);
-    ads::SetRewardEventClient(nullptr);
-    GPGSManager::ResetForTesting();
-    AdsManager::ResetForTesting();
-    AdsManager::SetRewardedVideoAdUnitId(AdsManager::DEFAULT_REWARDED_VIDEO_AD_UNIT_ID);
-    Game::ResetForTesting();
     std::filesystem::remove_all(dir);
+  }
+  // The process's services set up from `config` and started, as main does before its first
+  // screen.
+  void StartProcess(ServicesConfig config = {}) {
+    config.database.DataDir = dir + "/online";
+    Services::Setup(std::move(config));
+    Services::Start(*world);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world->Frame();
@@ -74,29 +74,38 @@ class AdsTest : public ::testing::Test {
   std::unique_ptr<eng::World> world;
 };
 
+// The process starts the advertising whichever screen comes first, once.
 TEST_F(AdsTest, SetUpLoadsOneRewardedVideoPerProcess) {
-  auto client = std::make_shared<GrantingRewardClient>();
-  ads::SetRewardEventClient(client);
-  AdsManager::SetRewardedVideoAdUnitId("unit-42");
-  world->LoadScreen(Const::SCENE_HOME);
-  Frames(1);
-  EXPECT_TRUE(Game::instance()->GetAdsInit());
-  EXPECT_EQ(Game::instance()->_RewardBasedVideoAd, client);
-  ASSERT_EQ(client->loads.size(), 1u);
-  EXPECT_EQ(client->loads[0].adUnitId, "unit-42");
-  EXPECT_EQ(client->loads[0].request.testDevices, std::vector<std::string>{"SIMULATOR"});
-  EXPECT_TRUE(AdsManager::instance);
+  for (const std::string& first : {Const::SCENE_HOME, Const::SCENE_GAME}) {
+    SCOPED_TRACE(first);
+    auto client = std::make_shared<GrantingRewardClient>();
+    ServicesConfig config;
+    config.rewardEvents = client;
+    config.rewardedVideoAdUnitId = "unit-42";
+    StartProcess(std::move(config));
+    world->LoadScreen(first);
+    Frames(1);
+    EXPECT_TRUE(Game::instance()->GetAdsInit());
+    EXPECT_EQ(Game::instance()->_RewardBasedVideoAd, client);
+    ASSERT_EQ(client->loads.size(), 1u);
+    EXPECT_EQ(client->loads[0].adUnitId, "unit-42");
+    EXPECT_EQ(client->loads[0].request.testDevices, std::vector<std::string>{"SIMULATOR"});
 
-  world->LoadScreen(Const::SCENE_GAME);
-  Frames(2);
-  world->LoadScreen(Const::SCENE_HOME);
-  Frames(2);
-  EXPECT_EQ(client->loads.size(), 1u) << "a second home screen must not load again";
+    world->LoadScreen(Const::SCENE_GAME);
+    Frames(2);
+    world->LoadScreen(Const::SCENE_HOME);
+    Frames(2);
+    EXPECT_EQ(client->loads.size(), 1u) << "a second home screen must not load again";
+    Services::Cleanup();
+    EXPECT_EQ(AdsManager::RewardedVideoAdUnitId(), AdsManager::DEFAULT_REWARDED_VIDEO_AD_UNIT_ID);
+  }
 }
 
 TEST_F(AdsTest, RewardEventAfterLeavingTheQuizScreenReachesNoHandler) {
   auto client = std::make_shared<GrantingRewardClient>();
-  ads::SetRewardEventClient(client);
+  ServicesConfig config;
+  config.rewardEvents = client;
+  StartProcess(std::move(config));
   world->LoadScreen(Const::SCENE_HOME);
   Frames(1);
   world->LoadScreen(Const::SCENE_GAME);

@@ -19,6 +19,7 @@
 #include "engine/backend/store/SqlitePrefs.h"
 #include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
+#include "game/services/Services.h"
 #include "game/state/Game.h"
 
 namespace {
@@ -215,20 +216,16 @@ INSTANTIATE_TEST_SUITE_P(Clients, ClientFixture, ::testing::Values("desktop", "w
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Templates::RegisterScreen(
-        "GsTest.Home", [](eng::World& w) { w.Create("GPGSManager")->AddComponent<GPGSManager>(); });
     eng::Templates::RegisterScreen("GsTest.Other", [](eng::World& w) { w.Create("Other"); });
+    backend.reachability = eng::Reachability::NotReachable;  // the online leaderboard stays off
     prefs = eng::OpenSqlitePrefs(dir.path);
     world = std::make_unique<eng::World>(backend, *prefs);
     eng::Log::Clear();
   }
   void TearDown() override {
-    GPGSManager::Shutdown();
+    Services::Cleanup();
     client.reset();
-    gs::SetClient(nullptr);
     world.reset();
-    GPGSManager::ResetForTesting();
-    Game::ResetForTesting();
   }
   void Install(const std::string& name) {
     gs::DesktopConfig c;
@@ -238,7 +235,14 @@ class ManagerTest : public ::testing::Test {
       (id.leaderboard ? c.leaderboards : c.achievements).push_back({*id.value, id.name});
     c.presenter = [slot = screen](const gs::Screen& s) { *slot = s; };
     client = std::make_shared<gs::DesktopClient>(c);
-    gs::SetClient(client);
+    ServicesConfig config;
+    config.gameServices = client;
+    Services::Setup(std::move(config));
+  }
+  // The process starts its services, as main does before the first screen.
+  void StartProcess() {
+    Services::Start(*world);
+    world->LoadScreen("GsTest.Other");
   }
   bool Unlocked(const std::string& name) {
     client->ShowAchievementsUI();
@@ -263,7 +267,7 @@ class ManagerTest : public ::testing::Test {
 
 TEST_F(ManagerTest, SignedInNameReachesGameOnTheMainThreadOncePerProcess) {
   Install("Mika");
-  world->LoadScreen("GsTest.Home");
+  StartProcess();
   EXPECT_TRUE(Game::instance()->GetGPGSInit()) << "set without waiting for the sign-in";
   ASSERT_NE(GPGSManager::instance(), nullptr);
   client->Flush();
@@ -272,11 +276,10 @@ TEST_F(ManagerTest, SignedInNameReachesGameOnTheMainThreadOncePerProcess) {
   EXPECT_EQ(Game::instance()->_Username.Get(), "Mika");
   EXPECT_EQ(Game::instance()->_UserId.Get(), client->UserId());
 
-  // The home screen again: no second set-up, no second sign-in; the shared instance outlives it.
+  // A second start and home-screen loads: no second set-up, no second sign-in.
   GPGSManager* shared = GPGSManager::instance();
-  world->LoadScreen("GsTest.Other");
-  world->Frame();
-  world->LoadScreen("GsTest.Home");
+  Services::Start(*world);
+  Services::OnHomeLoaded(*world);
   world->Frame();
   client->Flush();
   world->Frame();
@@ -289,7 +292,7 @@ TEST_F(ManagerTest, SignedInNameReachesGameOnTheMainThreadOncePerProcess) {
 
 TEST_F(ManagerTest, DeclinedSignInLeavesThePlayerAnonymous) {
   Install("");
-  world->LoadScreen("GsTest.Home");
+  StartProcess();
   client->Flush();
   world->Frame();
   world->Frame();
@@ -304,7 +307,7 @@ TEST_F(ManagerTest, DeclinedSignInLeavesThePlayerAnonymous) {
 
 TEST_F(ManagerTest, QuizHooksUnlockLevelsAndHintsAndReportTheSolvedCount) {
   Install("Mika");
-  world->LoadScreen("GsTest.Home");
+  StartProcess();
   client->Flush();
   world->Frame();
 
@@ -332,7 +335,7 @@ TEST_F(ManagerTest, QuizHooksUnlockLevelsAndHintsAndReportTheSolvedCount) {
 
 TEST_F(ManagerTest, NothingIsPostedAfterShutdown) {
   Install("Mika");
-  world->LoadScreen("GsTest.Home");
+  StartProcess();
   GPGSManager::Shutdown();
   client->Flush();
   world->Frame();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
@@ -38,7 +39,7 @@ void PrintTo(const WinCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveWinCases : public ::testing::TestWithParam<WinCase> {
  protected:
-  void TearDown() override { Game::ResetForTesting(); }
+  void TearDown() override { Services::Cleanup(); }
 };
 
 TEST_P(SaveWinCases, TheWinMergesWithWhatIsStored) {
@@ -119,7 +120,7 @@ TEST(ProgressTest, TheWinDeletesTheSavedRoundUnlessItIsAnotherWindowsNextWord) {
     EXPECT_EQ(prefs.HasKey(SavedRound::TileKey(0)), c.kept);
     EXPECT_EQ(prefs.HasKey(SavedRound::KEY_REMOVED), c.kept);
   }
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 TEST(ProgressTest, RestartingTheListDeletesTheSavedRound) {
@@ -135,7 +136,7 @@ TEST(ProgressTest, RestartingTheListDeletesTheSavedRound) {
   EXPECT_FALSE(prefs.HasKey(Const::KEY_QUIZ_COMPLETE));
   for (const auto& [key, value] : prefs.All())
     EXPECT_NE(key.rfind("KEY_ROUND_", 0), 0u) << key << " is left after the restart";
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 TEST(ProgressTest, RewardsPayOnlyWhileTheirFlagIsStillUnset) {
@@ -186,7 +187,7 @@ TEST(ProgressTest, AStoreThatRunsNoTransactionStillDecidesFromWhatItReads) {
   EXPECT_EQ(prefs.GetInt(Const::KEY_COIN_AMOUNT), 7) << "and nothing reaches the store";
   EXPECT_FALSE(prefs.HasKey(SavedRound::KEY_WORD));
   EXPECT_EQ(progress::PayHint(prefs, 15, round).outcome, progress::HintOutcome::Refused);
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 // A store that cannot commit now keeps each change and runs it again later, as the desktop's
@@ -228,7 +229,7 @@ TEST(ProgressTest, HeldChangesRunAgainLaterOnWhatIsStoredThen) {
   EXPECT_EQ(prefs.GetInt(Const::KEY_ALREADY_SHARE), 1);
   progress::ReadView view(prefs);
   EXPECT_EQ(SavedRound::StoredWord(view), std::optional<int32_t>(1));
-  Game::ResetForTesting();
+  Services::Cleanup();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/MoreApps.h"
-#include "game/services/FirebaseManager.h"
+#include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/templates/Templates.h"
@@ -103,7 +103,6 @@ int main(int argc, char** argv) {
   if (!backend.Ok()) return Fail("no window (is there an X display?)");
   auto services = AppServices::Install(settings, dataDir, assets, "");
   backend.SetReachabilityProvider(services->ReachabilityProvider());
-  FirebaseManager::InstallDatabase({"", "", dataDir});
   auto prefs = eng::OpenSqlitePrefs(dataDir);
   if (language >= 0) prefs->SetInt(Const::KEY_LANGUAGE, language);
   for (const auto& [key, v] : presets) prefs->SetInt(key, v);
@@ -113,6 +112,7 @@ int main(int argc, char** argv) {
     eng::World world(backend, *prefs);
     if (seed >= 0) world.Seed(static_cast<uint32_t>(seed));
     RegisterAllTemplates();
+    Services::Start(world);
     world.LoadScreen(screen);
     RunFor(world, 0.5f);
     for (const std::string& step : steps) {

@@ -302,7 +302,9 @@ class XvfbPlayTest : public HomeFixture {
     const char* assets = std::getenv("VT_ASSET_DIR");
     backend_ = std::make_unique<eng::HeadlessBackend>(assets ? assets : "");
     backend_->reachability = eng::Reachability::NotReachable;
-    FirebaseManager::InstallDatabase({"", "", dir_ + "/online"});
+    ServicesConfig config;
+    config.database.DataDir = dir_ + "/online";
+    Services::Setup(std::move(config));
     prefs_ = eng::OpenSqlitePrefs(dir_);
     world_ = std::make_unique<eng::World>(*backend_, *prefs_);
   }
