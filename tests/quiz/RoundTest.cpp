@@ -12,6 +12,7 @@
 #include "game/quiz/Round.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/services/Services.h"
 #include "game/state/Progress.h"
 #include "tests/support/MapPrefs.h"
 
@@ -25,7 +26,7 @@ class RoundTest : public ::testing::Test {
     eng::Log::SetStderr(false);
     eng::Log::Clear();
   }
-  void TearDown() override { Game::ResetForTesting(); }
+  void TearDown() override { Services::Cleanup(); }
 
   static quiz::RoundWord WordAt(int32_t index) {
     const DBWord& words = Game::instance()->_DBWord;
