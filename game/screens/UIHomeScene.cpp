@@ -37,6 +37,8 @@ void UIHomeScene::Start() {
   if (!game->GetIsSoundInit()) game->GetSoundManager()->Init();
   // Tested and written in one transaction: two windows starting together grant them once.
   progress::GrantStarterCoins(GetWorld().Prefs());
+  // Before anything reads the word records: a store from before them is counted once.
+  progress::StartSession(GetWorld().Prefs());
   ShowProgress();
 }
 
