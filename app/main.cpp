@@ -18,6 +18,7 @@
 #include "game/screens/UIHomeScene.h"
 #include "game/services/FirebaseManager.h"
 #include "game/state/Const.h"
+#include "game/state/Review.h"
 #include "game/templates/Templates.h"
 #ifdef VT_HAVE_SDL
 #include "engine/backend/sdl/SdlBackend.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
   auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl);
   // Off unless the settings (applied just now) or the command line switch them on.
   if (opt.developerKeys) UIHomeScene::SetDeveloperKeys(true);
+  // The clock the word records read once per process, before any screen reads it.
+  if (opt.today) review::SetToday(opt.today);
   auto* headlessBackend = dynamic_cast<eng::HeadlessBackend*>(backend.get());
 #ifdef VT_HAVE_SDL
   if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get()))
