@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "game/state/Review.h"
+
 namespace {
 bool ParseInt(const std::string& s, int64_t min, int64_t max, int64_t& out) {
   if (s.empty()) return false;
@@ -61,7 +63,9 @@ std::string UsageText() {
          "  --autoplay N         play N rounds through the pointer path, one line per round\n"
          "  --dump               print the object tree at exit\n"
          "  --screenshot FILE    save a PNG of the window after the last frame (desktop)\n"
-         "  --developer-keys     the home screen's keys A, S, D and F edit the saved progress\n";
+         "  --developer-keys     the home screen's keys A, S, D and F edit the saved progress\n"
+         "  --today YYYY-MM-DD   count the word records and the streak on that day, not the "
+         "clock's\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -140,6 +144,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.seed = static_cast<uint32_t>(n);
+    } else if (a == "--today") {
+      if (!(v = value(a))) return std::nullopt;
+      o.today = review::ParseDate(v);
+      if (!o.today) {
+        error = "--today needs a date YYYY-MM-DD";
+        return std::nullopt;
+      }
     } else if (a == "--autoplay") {
       if (!(v = value(a))) return std::nullopt;
       if (!ParseInt(v, 0, 1000000, n)) {

@@ -18,6 +18,7 @@ struct Options {
   int autoplay = -1;             // --autoplay N: play N rounds
   std::string screenshot;        // --screenshot FILE (desktop): PNG after the last frame
   bool developerKeys = false;    // --developer-keys: the home screen's keys edit the saved progress
+  std::optional<int32_t> today;  // --today YYYY-MM-DD: the day the word records count with
   std::vector<std::string> prefsCommand;  // "prefs" subcommand and its arguments
   bool help = false;
   bool version = false;  // --version

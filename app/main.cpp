@@ -18,6 +18,7 @@
 #include "engine/backend/store/SqlitePrefs.h"
 #include "game/services/Services.h"
 #include "game/state/Const.h"
+#include "game/state/Review.h"
 #include "game/templates/Templates.h"
 #ifdef VT_HAVE_SDL
 #include "engine/backend/sdl/SdlBackend.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   // The developer keys are off unless the settings or the command line switch them on.
   auto services = AppServices::Install(opt.settingsFile, opt.dataDir, assets, opt.databaseUrl,
                                        opt.developerKeys);
+  // The clock the word records read once per process, before any screen reads it.
+  if (opt.today) review::SetToday(opt.today);
   auto* headlessBackend = dynamic_cast<eng::HeadlessBackend*>(backend.get());
 #ifdef VT_HAVE_SDL
   if (auto* sdl = dynamic_cast<eng::SdlBackend*>(backend.get()))

@@ -87,4 +87,16 @@ class KeyText {
   inline static const std::string SAVE_FULL = "txt_save_full";
   inline static const std::string SAVE_LOCKED = "txt_save_locked";
   inline static const std::string SAVE_UNUSABLE = "txt_save_unusable";
+  // Learning: the home screen's My words button, review pill and streak, and the My words panel.
+  inline static const std::string HOME_MY_WORDS = "txt_home_my_words";
+  inline static const std::string HOME_REVIEW = "txt_home_review";  // {0}: words due
+  inline static const std::string HOME_STREAK = "txt_home_streak";  // {0}: days in a row
+  inline static const std::string MY_WORDS_TITLE = "txt_my_words_title";
+  inline static const std::string MY_WORDS_DUE_TITLE = "txt_my_words_due_title";
+  // {0}: category, {1}: its words solved, {2}: its words.
+  inline static const std::string MY_WORDS_GROUP = "txt_my_words_group";
+  inline static const std::string MY_WORDS_EMPTY = "txt_my_words_empty";
+  inline static const std::string MY_WORDS_NONE_DUE = "txt_my_words_none_due";
+  // A category's name: this prefix and the word list's folder name ("txt_category_Animals").
+  inline static const std::string CATEGORY_PREFIX = "txt_category_";
 };

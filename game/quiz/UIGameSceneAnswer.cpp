@@ -51,7 +51,7 @@ void UIGameScene::CheckGameEnd() {
 }
 
 bool UIGameScene::SaveWin(int32_t price, progress::WinResult& win) {
-  win = progress::SaveWin(GetWorld().Prefs(), Index(), price, quiz::Round::WIN_PAY);
+  win = progress::SaveWin(GetWorld().Prefs(), Index(), price, {}, quiz::Round::WIN_PAY);
   if (win.refused) return false;
   _Round.MarkWon();
   ShowRound();

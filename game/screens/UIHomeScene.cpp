@@ -10,18 +10,23 @@
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
 #include "game/screens/Helper.h"
+#include "game/screens/UIMyWords.h"
 #include "game/services/GPGSManager.h"
 #include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/Progress.h"
 #include "game/state/SaveNotice.h"
+#include "game/templates/Style.h"
 
 namespace {
 
 void Click() { Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK); }
 
 bool g_developerKeys = false;
+
+// The review pill's face when nothing is due.
+const eng::Color REVIEW_NONE = eng::Color::Rgb255(0x7B, 0x87, 0x94);
 
 // stored + amount, held to the 32-bit range: a developer key pressed often must not wrap the
 // balance or the index into negative numbers.
@@ -38,6 +43,8 @@ void UIHomeScene::Start() {
   if (!game->GetIsSoundInit()) game->GetSoundManager()->Init();
   // Tested and written in one transaction: two windows starting together grant them once.
   progress::GrantStarterCoins(GetWorld().Prefs());
+  // Before anything reads the word records: a store from before them is counted once.
+  progress::StartSession(GetWorld().Prefs());
   ShowProgress();
   // The services started with the process; a leaderboard that could not (offline, or its check
   // failed) is tried again with every load of this screen.
@@ -65,6 +72,18 @@ void UIHomeScene::ShowProgress() {
     GameText::ApplyText(
         GameText::Format(KeyText::HOME_WORD, {std::to_string(index + 1), std::to_string(count)}),
         _TxtHomeWord.Get());
+  const progress::Learning learning = progress::ReadLearning(prefs);
+  if (_TxtReview)
+    GameText::ApplyText(
+        GameText::Format(KeyText::HOME_REVIEW, {std::to_string(learning.due.size())}),
+        _TxtReview.Get());
+  // Nothing due: the pill stays (it says when there is nothing to review) in a quieter colour.
+  if (_BtnReview)
+    if (eng::Image* face = style::FaceOf(_BtnReview.Get()))
+      face->color = learning.due.empty() ? REVIEW_NONE : style::SECONDARY;
+  if (_TxtStreak)
+    GameText::ApplyText(GameText::Format(KeyText::HOME_STREAK, {std::to_string(learning.streak)}),
+                        _TxtStreak.Get());
 }
 
 void UIHomeScene::SetDeveloperKeys(bool on) {
@@ -163,6 +182,16 @@ void UIHomeScene::OnClickMoreApps() {
     return;
   }
   Helper::InstantiatePrefab(Const::PREFAB_PATH_UI_MORE_APPS, Const::PREFAB_NAME_UI_MORE_APPS);
+}
+
+void UIHomeScene::OnClickMyWords() {
+  Click();
+  UIMyWords::Open(false);
+}
+
+void UIHomeScene::OnClickReview() {
+  Click();
+  UIMyWords::Open(true);
 }
 
 void UIHomeScene::OnClickExit() { GetWorld().Quit(); }

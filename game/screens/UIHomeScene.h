@@ -30,11 +30,16 @@ class UIHomeScene : public eng::Component {
   void OnClickMoreGames();
   // Opens the more-apps panel when the online service has created its list.
   void OnClickMoreApps();
+  // My words: every solved word; the review pill: the words due today (the quiz's review rounds
+  // are not played from here yet).
+  void OnClickMyWords();
+  void OnClickReview();
   // Quits; the only button without a click sound.
   void OnClickExit();
 
   // The progress row: the coin balance ("X100") and the number of the word Play starts on
-  // ("Word 12 / 167"). Refreshed at start and after a developer key.
+  // ("Word 12 / 167"), the words due for review and the daily streak. Refreshed at start and
+  // after a developer key.
   // A saved index outside the list reads as the first word (and is logged), as Play reads it.
   void ShowProgress();
   // Every BALANCE_REREAD_FRAMES frames the balance is read again, so coins another window won or
@@ -46,6 +51,9 @@ class UIHomeScene : public eng::Component {
   eng::Handle<eng::Label> _TxtTitle2;
   eng::Handle<eng::Label> _TxtHomeCoins;
   eng::Handle<eng::Label> _TxtHomeWord;
+  eng::Handle<eng::Object> _BtnReview;
+  eng::Handle<eng::Label> _TxtReview;
+  eng::Handle<eng::Label> _TxtStreak;
 
  private:
   void PollDeveloperKeys();

@@ -1,5 +1,6 @@
 #include "game/services/GPGSManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "game/services/GPGSIds.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/state/Progress.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ void GPGSManager::GPGSAuthen() {
     PostToMain([name, id] {
       Game::instance()->_Username.Set(name);
       Game::instance()->_UserId.Set(id);
+      if (eng::World* world = eng::World::CurrentOrNull()) ReportEarned(world->Prefs());
     });
   });
 }
@@ -92,9 +95,29 @@ void GPGSManager::UnlockOnce(const std::string& id) {
   Shared().UnlockAchievement(id);
 }
 
-void GPGSManager::OnWordSolved(int32_t index) {
-  if (index < 0) return;
-  const int64_t solved = static_cast<int64_t>(index) + 1;
+namespace {
+
+const std::string& HintAchievement(GPGSManager::HintKind kind) {
+  switch (kind) {
+    case GPGSManager::HintKind::RemoveLetter:
+      return GPGSIds::achievement_removed;
+    case GPGSManager::HintKind::RevealLetter:
+      return GPGSIds::achievement_exposed;
+    case GPGSManager::HintKind::SolveQuiz:
+      break;
+  }
+  return GPGSIds::achievement_solved_it;
+}
+
+constexpr GPGSManager::HintKind HINT_KINDS[] = {GPGSManager::HintKind::RemoveLetter,
+                                                GPGSManager::HintKind::RevealLetter,
+                                                GPGSManager::HintKind::SolveQuiz};
+
+int32_t HintBit(GPGSManager::HintKind kind) { return 1 << static_cast<int>(kind); }
+
+}  // namespace
+
+void GPGSManager::UnlockLevels(int64_t solved) {
   const std::pair<int64_t, const std::string*> levels[] = {
       {1, &GPGSIds::achievement_level_1},
       {5, &GPGSIds::achievement_level_5},
@@ -103,22 +126,40 @@ void GPGSManager::OnWordSolved(int32_t index) {
   };
   for (const auto& [count, id] : levels)
     if (solved >= count) UnlockOnce(*id);
+}
+
+void GPGSManager::OnWordSolved(int32_t index) {
+  if (index < 0) return;
+  const int64_t solved = static_cast<int64_t>(index) + 1;
+  UnlockLevels(solved);
   Shared().AddScoreToLeaderboard(static_cast<int32_t>(solved),
                                  GPGSIds::leaderboard_velmora_tazuline);
 }
 
 void GPGSManager::OnHintUsed(HintKind kind) {
-  switch (kind) {
-    case HintKind::RemoveLetter:
-      UnlockOnce(GPGSIds::achievement_removed);
-      break;
-    case HintKind::RevealLetter:
-      UnlockOnce(GPGSIds::achievement_exposed);
-      break;
-    case HintKind::SolveQuiz:
-      UnlockOnce(GPGSIds::achievement_solved_it);
-      break;
+  UnlockOnce(HintAchievement(kind));
+  eng::World* world = eng::World::CurrentOrNull();
+  if (!world) return;
+  eng::IPrefs& prefs = world->Prefs();
+  const int32_t bit = HintBit(kind);
+  if ((prefs.GetInt(Const::KEY_HINT_KINDS_USED) & bit) != 0) return;
+  progress::Change(prefs, [bit](eng::IPrefsTxn& txn) {
+    txn.SetInt(Const::KEY_HINT_KINDS_USED, txn.GetInt(Const::KEY_HINT_KINDS_USED) | bit);
+  });
+}
+
+void GPGSManager::ReportEarned(eng::IPrefs& prefs) {
+  _Reported.clear();
+  const progress::Learning learning = progress::ReadLearning(prefs);
+  // The best also counts: a store whose records have not been counted yet still earns its levels.
+  const int32_t solved = std::max(learning.solved, prefs.GetInt(Const::KEY_QUIZ_BEST));
+  if (solved > 0) {
+    UnlockLevels(solved);
+    Shared().AddScoreToLeaderboard(solved, GPGSIds::leaderboard_velmora_tazuline);
   }
+  const int32_t used = prefs.GetInt(Const::KEY_HINT_KINDS_USED);
+  for (HintKind kind : HINT_KINDS)
+    if ((used & HintBit(kind)) != 0) UnlockOnce(HintAchievement(kind));
 }
 
 gs::Presenter GPGSManager::ScreenPresenter() {

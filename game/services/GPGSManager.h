@@ -14,6 +14,7 @@
 #include <string>
 
 #include "clients/gameservices/GameServices.h"
+#include "engine/Prefs.h"
 
 namespace eng {
 class World;
@@ -45,8 +46,15 @@ class GPGSManager {
   // After a right answer for the word at `index` (0-based): unlocks the level achievements whose
   // count (1, 5, 10, 50) is reached by index + 1, and reports index + 1 to the game's leaderboard.
   static void OnWordSolved(int32_t index);
-  // After a paid hint has been applied: the achievement of that hint.
+  // After a paid hint has been applied: the achievement of that hint. The kind is also kept in
+  // the store (KEY_HINT_KINDS_USED), so a player who signs in later is given it then.
   static void OnHintUsed(HintKind kind);
+  // After every successful sign-in (the start-up one and each new name), on the main thread:
+  // reports what the saved progress has earned, the level achievements of the words solved and
+  // the hint achievements of the kinds used, and the solved count to the game's leaderboard, so
+  // what was played before a name was set is not lost. Reports made while nobody was signed in
+  // are forgotten first, since the platform kept none of them.
+  static void ReportEarned(eng::IPrefs& prefs);
 
   // The player set a new name (PlayerName::Change): the player is "Anonymous" until the client,
   // told the name, signs in with it. Unlike the start-up sign-in, this may happen any number of
@@ -69,5 +77,6 @@ class GPGSManager {
   void GPGSAuthen();
   // Unlocks once per process; the platform keeps an achievement unlocked anyway.
   static void UnlockOnce(const std::string& id);
+  static void UnlockLevels(int64_t solved);
   inline static std::set<std::string> _Reported;
 };

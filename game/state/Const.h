@@ -32,6 +32,8 @@ class Const {
   inline static const std::string PREFAB_NAME_UI_APP = "UIApp";
   inline static const std::string PREFAB_PATH_UI_LEADERBOARD = "Prefabs/UILeaderboard";
   inline static const std::string PREFAB_NAME_UI_LEADERBOARD = "UILeaderboard";
+  inline static const std::string PREFAB_PATH_UI_MY_WORDS = "Prefabs/UIMyWords";
+  inline static const std::string PREFAB_NAME_UI_MY_WORDS = "UIMyWords";
 
   // --- Preference keys (the value is the key text stored on the device) ----------------------
   // 0-based position of the round to play next.
@@ -54,10 +56,25 @@ class Const {
   // Stored under this exact text on every device already in the field; do not correct it.
   inline static const std::string KEY_ALREADY_WATCH_VIDEO = "KEY_ALREDY_WATCH_VIDEO";
   inline static const std::string KEY_ALREADY_SHARE = "KEY_ALREADY_SHARE";
+  // The word records' version (game/state/WordRecords.h, which names the per-word keys
+  // "KEY_WORD_<i>_<FIELD>"); absent in a store written before them.
+  inline static const std::string KEY_WORD_RECORDS = "KEY_WORD_RECORDS";
+  inline static const std::string KEY_WORD_PREFIX = "KEY_WORD_";
+  // The latest day number the game has counted with: a clock set back never brings it earlier,
+  // so what was due stays due.
+  inline static const std::string KEY_DAY_SEEN = "KEY_DAY_SEEN";
+  // The daily streak: days in a row with a round won, and the day of the latest round won.
+  inline static const std::string KEY_STREAK_DAYS = "KEY_STREAK_DAYS";
+  inline static const std::string KEY_STREAK_LAST_DAY = "KEY_STREAK_LAST_DAY";
+  // Bit k set once a hint of kind k (GPGSManager::HintKind) has been paid for, so its achievement
+  // can be reported when the player signs in later.
+  inline static const std::string KEY_HINT_KINDS_USED = "KEY_HINT_KINDS_USED";
 
   // --- Coin values ---------------------------------------------------------------------------
   inline static constexpr int32_t VALUE_COIN_STARTER_KIT = 100;
   inline static constexpr int32_t VALUE_COIN_WIN_ADD = 5;
+  // Paid for a review round of a word already solved.
+  inline static constexpr int32_t VALUE_COIN_REVIEW_ADD = 2;
   inline static constexpr int32_t VALUE_HINT_REMOVE_LETTER = 5;
   inline static constexpr int32_t VALUE_HINT_A_LETTER = 15;
   inline static constexpr int32_t VALUE_SOLVED_QUIZ = 30;

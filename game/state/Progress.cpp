@@ -10,6 +10,7 @@
 #include "game/state/Const.h"
 #include "game/state/Game.h"
 #include "game/state/SaveNotice.h"
+#include "game/state/WordRecords.h"
 
 namespace progress {
 namespace {
@@ -39,6 +40,24 @@ int32_t Pay(eng::IPrefsTxn& txn, int32_t amount) {
   const int32_t coins = AddCoins(txn.GetInt(Const::KEY_COIN_AMOUNT), amount);
   txn.SetInt(Const::KEY_COIN_AMOUNT, coins);
   return coins;
+}
+
+// Today in a transaction: the clock's day captured before it, or the stored latest day when the
+// clock is behind; KEY_DAY_SEEN is moved up to it.
+int32_t TodayIn(eng::IPrefsTxn& txn, int32_t clock) {
+  const int32_t seen = txn.GetInt(Const::KEY_DAY_SEEN);
+  if (clock > seen) txn.SetInt(Const::KEY_DAY_SEEN, clock);
+  return std::max(clock, seen);
+}
+
+// A round of word `index` won on `today`: the word's record and the streak. The store must have
+// been counted from before the records (records::Migrate) before the round changed the best.
+void RecordRound(eng::IPrefsTxn& txn, int32_t index, int32_t today, review::RoundPlay play) {
+  records::Write(txn, index, review::AfterRound(records::Read(txn, index), today, play));
+  const review::Streak streak = review::AfterWin(
+      {txn.GetInt(Const::KEY_STREAK_DAYS), txn.GetInt(Const::KEY_STREAK_LAST_DAY)}, today);
+  txn.SetInt(Const::KEY_STREAK_DAYS, streak.days);
+  txn.SetInt(Const::KEY_STREAK_LAST_DAY, streak.lastDay);
 }
 
 }  // namespace
@@ -102,13 +121,16 @@ bool RestartListIfComplete(eng::IPrefs& prefs) {
   return *restarted;
 }
 
-WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, int32_t pay) {
+WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, review::RoundPlay play,
+                  int32_t pay) {
   const int32_t count = WordCount();
   assert(index >= 0 && index < count && "SaveWin takes the won word's position in the list");
   assert(price >= 0 && "SaveWin's price is what the solve hint costs, never a payment");
   assert(pay >= 0 && "SaveWin's pay is what the win adds to the balance");
+  if (price > 0) play.hints = std::min(play.hints, std::numeric_limits<int32_t>::max() - 1) + 1;
+  const int32_t clock = review::ClockToday();
   auto out = std::make_shared<WinResult>();
-  Change(prefs, [count, index, price, pay, out](eng::IPrefsTxn& txn) {
+  Change(prefs, [count, index, price, play, pay, clock, out](eng::IPrefsTxn& txn) {
     WinResult& result = *out;
     result = {};
     const int32_t balance = txn.GetInt(Const::KEY_COIN_AMOUNT);
@@ -118,6 +140,8 @@ WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, int32_t pay)
       result.coins = balance;
       return;
     }
+    const int32_t today = TodayIn(txn, clock);
+    records::Migrate(txn, count, today);
     // Another window may have gone further; its place is kept (a bad stored index reads as 0,
     // as the round set-up read it).
     const int32_t stored = ReadInRange(txn, Const::KEY_QUIZ_INDEX, 0, count - 1, false);
@@ -133,8 +157,49 @@ WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, int32_t pay)
     // window's, still to be played: it stays.
     const std::optional<int32_t> saved = SavedRound::StoredWord(txn);
     if (!saved || *saved == index || *saved != next) SavedRound::Clear(txn);
+    RecordRound(txn, index, today, play);
   });
   return *out;
+}
+
+int32_t SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play) {
+  const int32_t count = WordCount();
+  assert(index >= 0 && index < count && "SaveReview takes the word's position in the list");
+  const int32_t clock = review::ClockToday();
+  auto coins = std::make_shared<int32_t>(0);
+  Change(prefs, [count, index, play, clock, coins](eng::IPrefsTxn& txn) {
+    const int32_t today = TodayIn(txn, clock);
+    records::Migrate(txn, count, today);
+    *coins = Pay(txn, Const::VALUE_COIN_REVIEW_ADD);
+    RecordRound(txn, index, today, play);
+  });
+  return *coins;
+}
+
+int32_t Today(eng::IPrefs& prefs) {
+  return std::max(review::ClockToday(), prefs.GetInt(Const::KEY_DAY_SEEN));
+}
+
+void StartSession(eng::IPrefs& prefs) {
+  const int32_t count = WordCount();
+  const int32_t clock = review::ClockToday();
+  // Nothing to write on a later start of the same day: no transaction, no write.
+  if (prefs.HasKey(Const::KEY_WORD_RECORDS) && prefs.GetInt(Const::KEY_DAY_SEEN) >= clock) return;
+  Change(prefs, [count, clock](eng::IPrefsTxn& txn) {
+    records::Migrate(txn, count, TodayIn(txn, clock));
+  });
+}
+
+Learning ReadLearning(eng::IPrefs& prefs) {
+  Learning l;
+  l.today = Today(prefs);
+  l.words = records::ReadAll(prefs, WordCount());
+  l.due = review::DueWords(l.words, l.today);
+  for (const review::WordRecord& r : l.words)
+    if (r.Solved()) ++l.solved;
+  l.streak = review::ShownStreak(
+      {prefs.GetInt(Const::KEY_STREAK_DAYS), prefs.GetInt(Const::KEY_STREAK_LAST_DAY)}, l.today);
+  return l;
 }
 
 Payment PayShareReward(eng::IPrefs& prefs) {

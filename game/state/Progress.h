@@ -12,9 +12,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Prefs.h"
 #include "game/state/Const.h"
+#include "game/state/Review.h"
 #include "game/state/SavedRound.h"
 
 namespace progress {
@@ -74,13 +76,37 @@ struct WinResult {
 
 // The win of word `index` (0..count-1), one transaction: takes `price` first (the solve hint; 0
 // for a row the player spelled, which is never refused, whatever the stored balance), refusing
-// when the stored balance is below it; adds `pay` (what the round says a win pays); the saved index
-// becomes the larger of the stored one and index + 1 (on the last word it stays there and
-// KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored one and index + 1; and the
-// saved round is deleted unless it is another window's paid round of the word the saved index now
-// points to.
+// when the stored balance is below it; adds `pay` (what the round says a win pays); the saved index becomes the larger of the stored one and index + 1 (on the
+// last word it stays there and KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored
+// one and index + 1; and the saved round is deleted unless it is another window's paid round of
+// the word the saved index now points to. In the same transaction the word's record takes the
+// round (`play`: the hints paid for before the win and the wrong rows; a `price` above 0 counts
+// as one hint more) and the streak counts the day (see RecordRound).
 WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price = 0,
-                  int32_t pay = Const::VALUE_COIN_WIN_ADD);
+                  review::RoundPlay play = {}, int32_t pay = Const::VALUE_COIN_WIN_ADD);
+
+// A review round of word `index` won, one transaction: VALUE_COIN_REVIEW_ADD to the balance, the
+// record and the streak as for a win; the saved index, the best and the saved round are left
+// alone. The balance after it.
+int32_t SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play);
+
+// Today for the records: the clock's day (read once per process), or the latest day the store
+// has counted with (KEY_DAY_SEEN) when the clock is behind it.
+int32_t Today(eng::IPrefs& prefs);
+
+// A session's start, one transaction: counts a store from before the word records once
+// (records::Migrate) and moves KEY_DAY_SEEN up to today.
+void StartSession(eng::IPrefs& prefs);
+
+// What the home screen and My words show of the records, from one read of the store.
+struct Learning {
+  int32_t today = 0;
+  std::vector<review::WordRecord> words;  // by list position
+  std::vector<int32_t> due;               // review::DueWords order
+  int32_t solved = 0;                     // words solved
+  int32_t streak = 0;                     // review::ShownStreak
+};
+Learning ReadLearning(eng::IPrefs& prefs);
 
 struct Payment {
   bool paid = false;

@@ -17,4 +17,5 @@ void RegisterAllTemplates() {
   RegisterDemoAdOverlay();
   RegisterToastTemplate();
   RegisterNameEntryPanel();
+  RegisterMyWordsPanel();
 }

@@ -1,5 +1,9 @@
-// The "Home" screen: the two title lines, the Play button, two rows of round icon buttons and the
-// music object "BGM". The services are the process's (game/services/Services.h), not the screen's.
+// The "Home" screen: the two title lines, the Play button, the review and streak pills, the
+// round icon buttons in centred rows and the music object "BGM". The services are the process's
+// (game/services/Services.h), not the screen's.
+#include <iterator>
+#include <vector>
+
 #include "engine/Audio.h"
 #include "engine/Templates.h"
 #include "engine/World.h"
@@ -16,25 +20,42 @@ using eng::Vec2;
 
 namespace {
 
-constexpr float ROUND_SIZE = 124;
+constexpr float ROUND_SIZE = 118;
+// The round buttons' grid: at most this many to a row, each row centred, rows this far apart.
+constexpr int ROUND_COLUMNS = 5;
+constexpr eng::Vec2 ROUND_PITCH = {140, 196};
+constexpr float ROUND_FIRST_ROW = 262;
+
+// One round icon button of the home screen, in the order the grid places them.
+struct RoundEntry {
+  const char* name;
+  const char* icon;   // a UI picture; empty: `glyph`
+  const char* glyph;  // drawn instead of a picture: a kana letter, or empty for the apps glyph
+  const std::string& captionKey;
+  eng::Color color;
+  void (UIHomeScene::*handler)();
+};
 
 // A round icon button with its short caption underneath (the game's own text under
-// `captionKey`, in the saved language). Without `icon` the "more apps" glyph is drawn instead of
-// a picture.
-Object* RoundButton(Object* parent, const std::string& name, const std::string& icon,
-                    const std::string& captionKey, Vec2 pos, eng::Color color, UIHomeScene* home,
-                    void (UIHomeScene::*handler)()) {
-  Object* b = style::ButtonBox(parent, name, pos, {ROUND_SIZE, ROUND_SIZE}, color, ROUND_SIZE / 2);
-  if (icon.empty())
-    style::AppsGlyph(b, "Icon", {0, 0}, 70, style::TEXT_LIGHT);
-  else
-    style::Icon(b, "Icon", icon, {0, 0}, {76, 76});
-  auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
-                            {0, ROUND_SIZE / 2 + 30}, {164, 40});
-  GameText::Apply(captionKey, label);
+// `captionKey`, in the saved language).
+Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* home) {
+  Object* b =
+      style::ButtonBox(parent, e.name, pos, {ROUND_SIZE, ROUND_SIZE}, e.color, ROUND_SIZE / 2);
+  if (*e.icon) {
+    style::Icon(b, "Icon", e.icon, {0, 0}, {72, 72});
+  } else if (*e.glyph) {
+    auto* glyph = style::Text(b, "Icon", e.glyph, 64, style::TEXT_LIGHT, {0, -2}, {100, 100});
+    glyph->bold = true;
+  } else {
+    style::AppsGlyph(b, "Icon", {0, 0}, 66, style::TEXT_LIGHT);
+  }
+  auto* label =
+      style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT, {0, ROUND_SIZE / 2 + 28},
+                  {ROUND_PITCH.x, 40});
+  GameText::Apply(e.captionKey, label);
   label->bold = true;
   label->wrap = false;
-  b->GetComponent<eng::Button>()->Bind(home, handler);
+  b->GetComponent<eng::Button>()->Bind(home, e.handler);
   return b;
 }
 
@@ -82,24 +103,41 @@ void RegisterHomeScreen() {
                     play->FindDescendant("TxtPlay")->GetComponent<eng::Label>());
     play->GetComponent<eng::Button>()->Bind(home, &UIHomeScene::OnClickPlay);
 
-    const float xs[] = {-255, -85, 85, 255};
-    const float row1 = 178, row2 = 388;
-    RoundButton(root, "BtnSettings", "UI/settings", KeyText::HOME_SETTINGS, {xs[0], row1},
-                style::SECONDARY, home, &UIHomeScene::OnClickSettings);
-    RoundButton(root, "BtnFirebaseLeaderboard", "UI/trophy", KeyText::HOME_LEADERBOARD,
-                {xs[1], row1}, style::GOLD, home, &UIHomeScene::OnClickFirebaseLeaderboard);
-    RoundButton(root, "BtnAchievement", "UI/medal", KeyText::HOME_AWARDS, {xs[2], row1},
-                style::PURPLE, home, &UIHomeScene::OnClickAchievement);
-    RoundButton(root, "BtnLeaderboard", "UI/podium", KeyText::HOME_RANKINGS, {xs[3], row1},
-                style::SECONDARY, home, &UIHomeScene::OnClickLeaderboard);
-    RoundButton(root, "BtnRateUs", "UI/star", KeyText::HOME_RATE, {xs[0], row2}, style::GOLD, home,
-                &UIHomeScene::OnClickRateUs);
-    RoundButton(root, "BtnMoreGames", "UI/apps", KeyText::HOME_MORE_GAMES, {xs[1], row2},
-                style::PRIMARY, home, &UIHomeScene::OnClickMoreGames);
-    RoundButton(root, "BtnMoreApps", "", KeyText::HOME_MORE_APPS, {xs[2], row2}, style::GREEN, home,
-                &UIHomeScene::OnClickMoreApps);
-    RoundButton(root, "BtnExit", "UI/exit", KeyText::HOME_EXIT, {xs[3], row2}, style::RED, home,
-                &UIHomeScene::OnClickExit);
+    // Under Play: the words due for review (it opens them in My words) and the daily streak.
+    constexpr float LEARN_Y = 124;
+    Object* review = style::CaptionButton(root, "BtnReview", {-150, LEARN_Y}, {340, 76},
+                                          style::SECONDARY, "TxtReview", "", "", 30);
+    review->GetComponent<eng::Button>()->Bind(home, &UIHomeScene::OnClickReview);
+    home->_BtnReview = review;
+    home->_TxtReview = review->FindDescendant("TxtReview")->GetComponent<eng::Label>();
+    home->_TxtReview->wrap = false;
+    Object* streak = style::Node(root, "HomeStreak", {180, LEARN_Y}, {260, 64});
+    style::Fill(streak, style::CARD, 32)->raycastTarget = false;
+    home->_TxtStreak = style::Text(streak, "TxtStreak", "", 30, style::TEXT, {0, 0}, {240, 64});
+    home->_TxtStreak->bold = true;
+    home->_TxtStreak->wrap = false;
+
+    const RoundEntry entries[] = {
+        {"BtnMyWords", "", "あ", KeyText::HOME_MY_WORDS, style::PRIMARY,
+         &UIHomeScene::OnClickMyWords},
+        {"BtnSettings", "UI/settings", "", KeyText::HOME_SETTINGS, style::SECONDARY,
+         &UIHomeScene::OnClickSettings},
+        {"BtnFirebaseLeaderboard", "UI/trophy", "", KeyText::HOME_LEADERBOARD, style::GOLD,
+         &UIHomeScene::OnClickFirebaseLeaderboard},
+        {"BtnAchievement", "UI/medal", "", KeyText::HOME_AWARDS, style::PURPLE,
+         &UIHomeScene::OnClickAchievement},
+        {"BtnLeaderboard", "UI/podium", "", KeyText::HOME_RANKINGS, style::SECONDARY,
+         &UIHomeScene::OnClickLeaderboard},
+        {"BtnRateUs", "UI/star", "", KeyText::HOME_RATE, style::GOLD, &UIHomeScene::OnClickRateUs},
+        {"BtnMoreGames", "UI/apps", "", KeyText::HOME_MORE_GAMES, style::PRIMARY,
+         &UIHomeScene::OnClickMoreGames},
+        {"BtnMoreApps", "", "", KeyText::HOME_MORE_APPS, style::GREEN,
+         &UIHomeScene::OnClickMoreApps},
+        {"BtnExit", "UI/exit", "", KeyText::HOME_EXIT, style::RED, &UIHomeScene::OnClickExit},
+    };
+    const std::vector<Vec2> cells =
+        style::CentredRows(std::size(entries), ROUND_COLUMNS, ROUND_PITCH, ROUND_FIRST_ROW);
+    for (size_t i = 0; i < std::size(entries); ++i) RoundButton(root, entries[i], cells[i], home);
 
     // The music holder: the sound service looks it up by name; BGM keeps only the first copy.
     Object* bgm = w.Create("BGM");

@@ -31,6 +31,18 @@ eng::ScrollView* VerticalScroll(eng::Object* parent, const std::string& name, en
   return view;
 }
 
+std::vector<eng::Vec2> CentredRows(size_t count, int columns, eng::Vec2 pitch, float firstRowY) {
+  std::vector<eng::Vec2> cells;
+  const size_t perRow = static_cast<size_t>(std::max(columns, 1));
+  for (size_t i = 0; i < count; ++i) {
+    const size_t row = i / perRow, column = i % perRow;
+    const size_t inRow = std::min(perRow, count - row * perRow);
+    const float x = (static_cast<float>(column) - static_cast<float>(inRow - 1) / 2) * pitch.x;
+    cells.push_back({x, firstRowY + static_cast<float>(row) * pitch.y});
+  }
+  return cells;
+}
+
 eng::Object* Stretch(eng::Object* parent, const std::string& name) {
   eng::Object* o = parent->AddChild(name);
   o->rect.anchorMin = {0, 0};

@@ -4,6 +4,7 @@
 // trees; they hold no game logic.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/Object.h"
@@ -59,6 +60,10 @@ eng::Object* TopNode(eng::Object* parent, const std::string& name, eng::Vec2 siz
 // to begin with) hanging from the view's top edge as TopNode places it.
 eng::ScrollView* VerticalScroll(eng::Object* parent, const std::string& name, eng::Vec2 pos,
                                 eng::Vec2 size, const std::string& contentName);
+// The centres of `count` cells laid out in rows of at most `columns`, left to right and top to
+// bottom, each row centred on x = 0 (a last row that is not full too); cells `pitch` apart, the
+// first row at y = `firstRowY`.
+std::vector<eng::Vec2> CentredRows(size_t count, int columns, eng::Vec2 pitch, float firstRowY);
 // A filled rounded rectangle on `o`.
 eng::Image* Fill(eng::Object* o, eng::Color color, float radius = 0);
 // A soft drop shadow under a rounded rectangle of `size` at `pos` (added before it: drawn below).

@@ -17,3 +17,4 @@ void RegisterGameServicesOverlay();
 void RegisterDemoAdOverlay();
 void RegisterToastTemplate();
 void RegisterNameEntryPanel();
+void RegisterMyWordsPanel();

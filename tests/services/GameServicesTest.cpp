@@ -20,6 +20,7 @@
 #include "game/services/GPGSIds.h"
 #include "game/services/GPGSManager.h"
 #include "game/services/Services.h"
+#include "game/state/Const.h"
 #include "game/state/Game.h"
 
 namespace {
@@ -331,6 +332,33 @@ TEST_F(ManagerTest, QuizHooksUnlockLevelsAndHintsAndReportTheSolvedCount) {
   EXPECT_TRUE(Unlocked("achievement_exposed"));
   GPGSManager::OnHintUsed(GPGSManager::HintKind::SolveQuiz);
   EXPECT_TRUE(Unlocked("achievement_solved_it"));
+}
+
+// What was earned before a name was set: the client kept none of it (nobody was signed in), so
+// the sign-in with the new name reports it from the saved progress.
+TEST_F(ManagerTest, ASignInReportsWhatTheSavedProgressHasEarned) {
+  prefs->SetInt(Const::KEY_QUIZ_BEST, 21);
+  Install("");
+  StartProcess();
+  client->Flush();
+  world->Frame();
+  GPGSManager::OnWordSolved(20);
+  GPGSManager::OnHintUsed(GPGSManager::HintKind::RemoveLetter);
+  client->Flush();
+  EXPECT_EQ(prefs->GetInt(Const::KEY_HINT_KINDS_USED), 1) << "the hint's kind is kept";
+
+  GPGSManager::SignInAs("Mika");
+  client->Flush();
+  world->Frame();  // the sign-in's answer reaches the main thread
+  client->Flush();
+  EXPECT_EQ(Game::instance()->_Username.Get(), "Mika");
+  for (const char* earned : {"achievement_level_1", "achievement_level_5", "achievement_level_10",
+                             "achievement_removed"})
+    EXPECT_TRUE(Unlocked(earned)) << earned;
+  for (const char* not_earned :
+       {"achievement_level_50", "achievement_exposed", "achievement_solved_it"})
+    EXPECT_FALSE(Unlocked(not_earned)) << not_earned;
+  EXPECT_EQ(Best(), "Best 21");
 }
 
 TEST_F(ManagerTest, NothingIsPostedAfterShutdown) {
