@@ -51,9 +51,17 @@ class Literals(unittest.TestCase):
                 f.write('// "not shown"\nconst char* T = "ตำ";\n')
             with open(os.path.join(tmp, "CREDITS.md"), "w", encoding="utf-8") as f:
                 f.write("# Credits\n\nAuthors: Zoë (© 2016)\n")
+            languages = os.path.join(tmp, "game", "localisation", "languages")
+            os.makedirs(languages)
+            with open(os.path.join(languages, "zh.tsv"), "w", encoding="utf-8") as f:
+                f.write("# 简体中文\n@name\t简体中文\nkey_next\t下一个\\n词\n")
             texts = dict((t, w) for w, t in charset.game_texts(os.path.join(tmp, "game"),
                                                                os.path.join(tmp, "CREDITS.md")))
         self.assertTrue(texts["ตำ"].endswith("Table.h:2"))
+        # A language file's texts, its line breaks read as such, and its header values.
+        self.assertTrue(texts["下一个\n词"].endswith("zh.tsv:3"))
+        self.assertIn("简体中文", texts)
+        self.assertNotIn("# 简体中文", texts)
         self.assertTrue(texts["Authors: Zoë (© 2016)"].endswith("CREDITS.md:3"))
         self.assertNotIn("not shown", texts)
         self.assertIn(charset.PRINTABLE_ASCII, texts)

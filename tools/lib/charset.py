@@ -3,9 +3,11 @@ game can show, and what shaping those texts needs beyond their own code points.
 
 The texts are read from the sources at build time, so a text added to a table or a word whose kana
 changes is picked up with no list kept by hand:
-  - every string and character literal of the game's code (game/**/*.cpp, *.h): the UI text table
-    and the game's own text table in both languages, the meanings, the word list's answers, the
-    kana tables, and the romaji table's output (its macron vowels and the apostrophe of n');
+  - every string and character literal of the game's code (game/**/*.cpp, *.h): the kana tables,
+    and the romaji table's output (its macron vowels and the apostrophe of n');
+  - every text of the language files (game/localisation/languages/*.tsv): the UI texts, the game's
+    own texts and the word meanings of every language, and the language names;
+  - the word list's answers (tools/data/words.tsv);
   - the credits page (CREDITS.md at the root: the text the asset build also writes as
     CREDITS.txt, which the credits panel shows);
   - printable ASCII (numbers, and the player's own typing).
@@ -30,6 +32,7 @@ import unicodedata
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 GAME = os.path.join(REPO, "game")
 CREDITS = os.path.join(REPO, "CREDITS.md")
+WORDS = os.path.join(REPO, "tools", "data", "words.tsv")
 
 PRINTABLE_ASCII = "".join(chr(c) for c in range(0x20, 0x7F))
 
@@ -261,9 +264,36 @@ def _read(path):
         raise SourceError(f"cannot read {path}: {e}") from e
 
 
-def game_texts(game_dir=GAME, credits=CREDITS):
-    """[(where, text)]: every literal of the game's code, each line of the credits, and printable
-    ASCII; `where` is "path:line" relative to the repository."""
+def _data_rows(path):
+    """[(line, cells)] of a tab-separated data file: comments and empty lines left out."""
+    return [(k, line.split("\t")) for k, line in enumerate(_read(path).split("\n"), 1)
+            if line and not line.startswith("#")]
+
+
+def data_texts(languages, words=WORDS):
+    """[(where, text)]: every text of the language files (rows and headers, "\\n" read as a line
+    break) and the answers of the word list."""
+    texts = []
+    names = sorted(n for n in os.listdir(languages) if n.endswith(".tsv")) \
+        if os.path.isdir(languages) else []
+    for name in names:
+        path = os.path.join(languages, name)
+        rel = os.path.relpath(path, REPO)
+        for line, cells in _data_rows(path):
+            if len(cells) == 2:
+                text = cells[1].replace("\\\\", "\0").replace("\\n", "\n").replace("\0", "\\")
+                texts.append((f"{rel}:{line}", text))
+    if os.path.isfile(words):
+        rel = os.path.relpath(words, REPO)
+        texts += [(f"{rel}:{line}", cells[3]) for line, cells in _data_rows(words)
+                  if len(cells) > 3]
+    return texts
+
+
+def game_texts(game_dir=GAME, credits=CREDITS, words=WORDS):
+    """[(where, text)]: every literal of the game's code, the texts of its language files
+    (game_dir/localisation/languages), the word list's answers, each line of the credits, and
+    printable ASCII; `where` is "path:line" relative to the repository."""
     texts = []
     files = []
     for base, dirs, names in os.walk(game_dir):
@@ -274,6 +304,7 @@ def game_texts(game_dir=GAME, credits=CREDITS):
     for path in files:
         rel = os.path.relpath(path, REPO)
         texts += [(f"{rel}:{line}", text) for line, text in literals(_read(path), rel)]
+    texts += data_texts(os.path.join(game_dir, "localisation", "languages"), words)
     if credits:
         rel = os.path.relpath(credits, REPO)
         texts += [(f"{rel}:{k}", text) for k, text in enumerate(_read(credits).splitlines(), 1)
