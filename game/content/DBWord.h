@@ -1,5 +1,6 @@
 #pragma once
-// The word database: the 167 quiz words in play order, built into the program and never changed.
+// The word database: the 167 quiz words in play order (tools/data/words.tsv, built into the
+// program), never changed.
 // Lookups by position go through the map; the count comes from the list.
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// What each quiz word means, in the two interface languages, for the word card. Built into the
-// program beside the word list and in the same order.
+// What each quiz word means, in English and Thai, for the word card: the language files' meanings
+// (Locale::Meaning gives them in any language), in the order of the word list.
 #include <string>
 
 struct WordMeaning {

@@ -1,7 +1,7 @@
 #pragma once
-// The keys of the UI text table, one per row of DBLanguage. Keys match exactly and
-// case-sensitively; "key_game_conplete" is the published key of the end-of-game message and must
-// stay as spelled.
+// The keys of the UI text table, one per "key_" row of the language files (languages/<code>.tsv)
+// and of DBLanguage. Keys match exactly and case-sensitively; "key_game_conplete" is the published
+// key of the end-of-game message and must stay as spelled.
 #include <string>
 
 class KeyLanguage {

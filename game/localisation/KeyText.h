@@ -1,7 +1,8 @@
 #pragma once
-// The keys of the game's own text table (GameText), one per row. The UI text table's keys live in
-// KeyLanguage; these cover every text the game adds beside it. Keys are lower_snake and unique
-// across both tables.
+// The keys of the game's own text table (GameText), one per "txt_" row of the language files
+// (languages/<code>.tsv). The UI text table's keys ("key_") live in KeyLanguage; these cover every
+// text the game adds beside it. Keys are lower_snake, begin with "txt_" and are unique across both
+// tables.
 #include <string>
 
 class KeyText {

@@ -14,7 +14,7 @@
 #include "game/content/WordMeanings.h"
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
-#include "game/localisation/LanguageOptions.h"
+#include "game/localisation/Locale.h"
 #include "game/quiz/QuizMotion.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/UIToast.h"
@@ -47,15 +47,8 @@ float LineSize(const std::string& utf8) {
              : CARD_LINE_SIZE;
 }
 
-bool Thai() {
-  return eng::World::Current().Prefs().GetInt(Const::KEY_LANGUAGE) != LanguageOptions::EN;
-}
-
-std::string Meaning(int32_t index) {
-  const WordMeaning* m = GetWordMeaning(index);
-  if (!m) return {};
-  return Thai() ? m->th : m->en;
-}
+// The word's meaning in the saved language.
+std::string Meaning(int32_t index) { return Locale::Meaning(index); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/content/WordMeanings.h"
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
+#include "game/localisation/Locale.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
 #include "game/state/Const.h"
@@ -30,11 +31,7 @@ float FitSize(const std::string& utf8, float size, float letters) {
   return n > letters ? size * letters / n : size;
 }
 
-std::string Meaning(int32_t index) {
-  const WordMeaning* m = GetWordMeaning(index);
-  if (!m) return {};
-  return GameText::Thai() ? m->th : m->en;
-}
+std::string Meaning(int32_t index) { return Locale::Meaning(index); }
 
 // The text key of a category's name; the folder name itself for one the table lacks.
 std::string CategoryName(const std::string& folder) {

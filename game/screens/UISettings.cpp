@@ -5,12 +5,14 @@
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyLanguage.h"
 #include "game/localisation/KeyText.h"
+#include "game/localisation/Locale.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UINameEntry.h"
 #include "game/services/PlayerName.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/templates/Style.h"
 
 namespace {
 void Click() { Game::instance()->GetSoundManager()->PlayAudioClip(SoundType::CLICK); }
@@ -23,9 +25,13 @@ void UISettings::Start() {
 }
 
 void UISettings::Update() {
-  // Escape closes the name entry first, if it is open over this panel.
-  if (GetWorld().GetKeyDown(eng::Key::Escape) && !GetWorld().Find(UINameEntry::PREFAB_NAME))
-    OnClickCloseMenu();
+  // Escape closes the name entry first, if it is open over this panel, then the language list.
+  if (GetWorld().GetKeyDown(eng::Key::Escape) && !GetWorld().Find(UINameEntry::PREFAB_NAME)) {
+    if (_LanguageList && _LanguageList->ShownSelf())
+      OnClickCloseLanguageList();
+    else
+      OnClickCloseMenu();
+  }
   if (PlayerName::Current() != _ShownName) SetPlayerName();
 }
 
@@ -81,9 +87,28 @@ void UISettings::SetImageBtnSound() {
 
 void UISettings::OnClickLanguage() {
   Click();
-  eng::IPrefs& prefs = GetWorld().Prefs();
-  prefs.SetInt(Const::KEY_LANGUAGE, prefs.GetInt(Const::KEY_LANGUAGE) == 0 ? 1 : 0);
+  if (!_LanguageList) return;
+  // The saved language is marked; a stored value that names no language marks the one it reads as.
+  const int32_t current = Locale::Current().value;
+  for (const LanguageRow& row : _LanguageRows) {
+    const bool chosen = row.value == current;
+    if (row.face) row.face->color = chosen ? style::SECONDARY : style::SLOT;
+    if (row.caption) row.caption->color = chosen ? style::TEXT_LIGHT : style::TEXT;
+    if (row.check) row.check->SetShown(chosen);
+  }
+  _LanguageList->SetShown(true);
+}
+
+void UISettings::OnClickLanguageChoice(int32_t value) {
+  Click();
+  GetWorld().Prefs().SetInt(Const::KEY_LANGUAGE, value);
+  if (_LanguageList) _LanguageList->SetShown(false);
   SetLanguage();
+}
+
+void UISettings::OnClickCloseLanguageList() {
+  Click();
+  if (_LanguageList) _LanguageList->SetShown(false);
 }
 
 void UISettings::OnClickMusic() {

@@ -1,8 +1,11 @@
 #pragma once
-// The settings panel's controller: the language button (its caption names the current language),
-// the music and sound switches with their check or cross icons, the credits button and the close
-// button. Reads the preference store at its start and after each of its own presses.
+// The settings panel's controller: the language button (its caption names the current language;
+// it opens the list of languages, each named in itself), the music and sound switches with their
+// check or cross icons, the credits button and the close button. Reads the preference store at its
+// start and after each of its own presses.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/Object.h"
@@ -13,7 +16,13 @@ class UISettings : public eng::Component {
   void Start() override;
   void Update() override;
 
+  // Opens the language list over the panel, the saved language marked.
   void OnClickLanguage();
+  // A row of the language list: stores that language's KEY_LANGUAGE value, closes the list and
+  // applies this panel's labels again (labels elsewhere follow when their screen starts).
+  void OnClickLanguageChoice(int32_t value);
+  // Closes the language list with no change (its backdrop, or Escape while it is open).
+  void OnClickCloseLanguageList();
   void OnClickMusic();
   void OnClickSound();
   // One click: closes this panel and opens the credits panel in the same frame.
@@ -33,6 +42,17 @@ class UISettings : public eng::Component {
   // The player-name row: its caption and the name in force (or how to set one).
   eng::Handle<eng::Label> _TxtPlayerNameLabel;
   eng::Handle<eng::Label> _TxtPlayerName;
+  // The language list (hidden until the language button opens it) and its rows, one per
+  // language in Locale::Languages() order: the value it stores, and the face, caption and check
+  // mark that show which one is saved.
+  struct LanguageRow {
+    int32_t value = 0;
+    eng::Handle<eng::Image> face;
+    eng::Handle<eng::Label> caption;
+    eng::Handle<eng::Object> check;
+  };
+  eng::Handle<eng::Object> _LanguageList;
+  std::vector<LanguageRow> _LanguageRows;
 
  private:
   void SetLanguage();

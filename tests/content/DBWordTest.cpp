@@ -1,16 +1,13 @@
 // The whole word list held against its published figures: counts, folders, lengths, scripts, the
-// letters outside the kana tables, the lookups at and beyond the edges, and the asset build's copy.
+// letters outside the kana tables, and the lookups at and beyond the edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/Text.h"
 #include "game/content/DBWord.h"
 #include "game/state/Const.h"
 
@@ -168,27 +165,6 @@ TEST_F(DBWordTest, ACopyReadsItsOwnRecords) {
   ASSERT_EQ(copy.Count(), 167);
   EXPECT_EQ(copy.GetAnswer(0), &copy._DB[0]._Answer);
   EXPECT_EQ(*copy.GetAnswer(166), u"プリン");
-}
-
-// The asset build's copy of the list (pictures, font subsets) says what the game's table says.
-TEST_F(DBWordTest, TheAssetBuildsWordTableMatchesTheGamesList) {
-  std::ifstream in(std::string(VT_TOOLS_DATA_DIR) + "/words.tsv");
-  ASSERT_TRUE(in) << VT_TOOLS_DATA_DIR << "/words.tsv cannot be read";
-  int rows = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, '\t');) cells.push_back(cell);
-    ASSERT_EQ(cells.size(), 5u) << line;
-    const int k = rows++;
-    ASSERT_EQ(cells[0], std::to_string(k)) << line;
-    ASSERT_LT(k, db.Count()) << line;
-    EXPECT_EQ("Quizs/" + cells[1] + "/" + cells[2], *db.GetImagePath(k)) << line;
-    EXPECT_EQ(cells[3], eng::ToUtf8(*db.GetAnswer(k))) << line;
-    EXPECT_EQ(cells[4], db.IsHiragana(k) ? "hiragana" : "katakana") << line;
-  }
-  EXPECT_EQ(rows, db.Count());
 }
 
 TEST(KanaTables, AreAlignedAndInChartOrder) {

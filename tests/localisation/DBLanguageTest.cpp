@@ -65,7 +65,8 @@ TEST_F(DBLanguageTest, SavedLanguageChoosesTextFontAndSpacing) {
     std::optional<int32_t> stored;
     bool thai;
   };
-  const Case cases[] = {{std::nullopt, false}, {0, false}, {1, true}, {2, true}, {-1, true}};
+  // 99 and -1 name no language: they read as Thai.
+  const Case cases[] = {{std::nullopt, false}, {0, false}, {1, true}, {99, true}, {-1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
     SetStoredLanguage(c.stored);

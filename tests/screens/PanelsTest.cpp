@@ -3,6 +3,7 @@
 
 #include "Version.h"
 #include "engine/Animator.h"
+#include "game/localisation/Locale.h"
 #include "game/screens/AnimEvent.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UIPopUp.h"
@@ -94,21 +95,62 @@ TEST_F(PanelsTest, MusicAndSoundSwitchesClickBeforeTheyFlip) {
   EXPECT_EQ(SettingsImage("BtnSound")->color, GREEN);
 }
 
-TEST_F(PanelsTest, LanguageButtonSwitchesThisPanelsLabels) {
+// The language button opens the list of languages, each named in itself; a row stores its value
+// and relabels the open panel; the list's veil and Escape close it with no change.
+TEST_F(PanelsTest, LanguageListStoresTheChoiceAndRelabelsThisPanel) {
   StartHome();
   Prefs().SetInt(Const::KEY_LANGUAGE, 0);
   OpenSettings();
   Frames(1);
   EXPECT_EQ(LabelIn("UISettings", "TxtLanguage")->text, "English");
+  EXPECT_EQ(world_->Find("LanguageList"), nullptr) << "hidden until the button is pressed";
+
+  size_t clicks = Clicks();
   Press("BtnLanguage");
+  EXPECT_EQ(Clicks(), clicks + 1);
+  ASSERT_NE(world_->Find("LanguageList"), nullptr);
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_LANGUAGE), 0) << "opening the list changes nothing";
+  for (const LanguageTable& language : Locale::Languages()) {
+    const std::string code(language.code);
+    eng::Label* caption = LabelIn("UISettings", "TxtLanguage_" + code);
+    EXPECT_EQ(caption->text, language.name);
+    EXPECT_EQ(caption->font, language.face);
+    // Only the saved language carries the check mark.
+    EXPECT_EQ(world_->Find("BtnLanguage_" + code)->FindChild("Check")->ShownSelf(),
+              language.value == 0)
+        << code;
+  }
+
+  Press("BtnLanguage_th");
   EXPECT_EQ(Prefs().GetInt(Const::KEY_LANGUAGE), 1);
+  EXPECT_EQ(world_->Find("LanguageList"), nullptr);
   EXPECT_EQ(LabelIn("UISettings", "TxtTitle")->text, "ตั้งค่า");
   EXPECT_EQ(LabelIn("UISettings", "TxtLanguage")->text, "ไทย");
   EXPECT_EQ(LabelIn("UISettings", "TxtCredits")->text, "เครดิต");
-  Prefs().SetInt(Const::KEY_LANGUAGE, 2);
+  EXPECT_EQ(LabelIn("UISettings", "TxtPlayerNameLabel")->text, "ชื่อผู้เล่น");
+  EXPECT_FLOAT_EQ(LabelIn("UISettings", "TxtTitle")->lineSpacing, 1.5f);
+
+  // A stored value that names no language reads as Thai, and the list marks Thai.
+  Prefs().SetInt(Const::KEY_LANGUAGE, 99);
   Press("BtnLanguage");
+  EXPECT_TRUE(world_->Find("BtnLanguage_th")->FindChild("Check")->ShownSelf());
+  EXPECT_FALSE(world_->Find("BtnLanguage_en")->FindChild("Check")->ShownSelf());
+  Press("BtnLanguage_en");
   EXPECT_EQ(Prefs().GetInt(Const::KEY_LANGUAGE), 0);
   EXPECT_EQ(LabelIn("UISettings", "TxtTitle")->text, "Settings");
+  EXPECT_EQ(LabelIn("UISettings", "TxtLanguage")->text, "English");
+
+  // The veil closes the list with no change; Escape closes the list before the panel.
+  Press("BtnLanguage");
+  Press("BtnLanguageListClose");
+  EXPECT_EQ(world_->Find("LanguageList"), nullptr);
+  Press("BtnLanguage");
+  Key(eng::Key::Escape);
+  EXPECT_EQ(world_->Find("LanguageList"), nullptr);
+  EXPECT_FALSE(AnimatorOf("UISettings")->GetBool(Const::ANIM_MENU_CLOSE));
+  EXPECT_EQ(Prefs().GetInt(Const::KEY_LANGUAGE), 0);
+  Key(eng::Key::Escape);
+  EXPECT_TRUE(AnimatorOf("UISettings")->GetBool(Const::ANIM_MENU_CLOSE));
 }
 
 TEST_F(PanelsTest, PanelIsDestroyedOnlyWhenItsClosingClipEnds) {

@@ -79,7 +79,7 @@ TEST(Assets, EveryQuizPictureIsA512RgbaPng) {
   ASSERT_EQ(words.size(), 167u) << "tools/data/words.tsv must hold the 167 quiz words";
   std::set<std::string> paths;
   for (const auto& w : words) {
-    ASSERT_EQ(w.size(), 5u);
+    ASSERT_EQ(w.size(), 6u);
     const std::string path = "Quizs/" + w[1] + "/" + w[2];
     EXPECT_TRUE(paths.insert(path).second) << path << " appears twice";
     EXPECT_EQ(PngProblem(AssetDir() + "/" + path + ".png", 512), "");

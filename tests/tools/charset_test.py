@@ -45,19 +45,37 @@ class Literals(unittest.TestCase):
                 with self.assertRaisesRegex(charset.SourceError, r"^t\.cpp:2: "):
                     charset.literals(source, "t.cpp")
 
-    def test_game_texts_reads_every_source_and_the_credits(self):
+    def test_game_texts_reads_every_source_the_answers_and_the_credits(self):
         with tempfile.TemporaryDirectory() as tmp:
             os.makedirs(os.path.join(tmp, "game", "new"))
             with open(os.path.join(tmp, "game", "new", "Table.h"), "w", encoding="utf-8") as f:
                 f.write('// "not shown"\nconst char* T = "ตำ";\n')
             with open(os.path.join(tmp, "CREDITS.md"), "w", encoding="utf-8") as f:
                 f.write("# Credits\n\nAuthors: Zoë (© 2016)\n")
+            os.makedirs(os.path.join(tmp, "tools", "data"))
+            with open(os.path.join(tmp, "tools", "data", "words.tsv"), "w", encoding="utf-8") as f:
+                f.write("# position, folder, picture, answer, script, parts\n"
+                        "0\tAnimals\telephant\tぞう\thiragana\t-\n")
+            languages = os.path.join(tmp, "game", "localisation", "languages")
+            os.makedirs(languages)
+            with open(os.path.join(languages, "zh.tsv"), "w", encoding="utf-8") as f:
+                f.write("# 简体中文\n@code\tzh\n@value\t2\n@name\t简体中文\n"
+                        "@face\tFonts/NikumaruHans\nkey_next\t下一个\\n词\n")
             texts = dict((t, w) for w, t in charset.game_texts(os.path.join(tmp, "game"),
                                                                os.path.join(tmp, "CREDITS.md")))
+            language = charset.language_files(os.path.join(tmp, "game"))[0]
         self.assertTrue(texts["ตำ"].endswith("Table.h:2"))
+        self.assertTrue(texts["ぞう"].endswith("words.tsv:2"))
         self.assertTrue(texts["Authors: Zoë (© 2016)"].endswith("CREDITS.md:3"))
         self.assertNotIn("not shown", texts)
         self.assertIn(charset.PRINTABLE_ASCII, texts)
+        # A language file's texts (its line breaks read as such) and its own name are the texts
+        # of the chain it names, not of the default one.
+        own = dict((t, w) for w, t in language.texts)
+        self.assertTrue(own["下一个\n词"].endswith("zh.tsv:6"))
+        self.assertTrue(own["简体中文"].endswith("zh.tsv:4"))
+        self.assertNotIn("# 简体中文", own)
+        self.assertNotIn("简体中文", texts)
 
 
 class Rule(unittest.TestCase):

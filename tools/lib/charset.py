@@ -6,9 +6,9 @@ changes is picked up with no list kept by hand:
   - every text of the language data files (game/localisation/languages/<code>.tsv), each file
     with the label font chain its @face header names: a chain keeps, and is checked against, the
     texts of the languages drawn with it (texts_by_face);
-  - every string and character literal of the game's code (game/**/*.cpp, *.h): the UI text table
-    and the game's own text table in both languages, the meanings, the word list's answers, the
-    kana tables, and the romaji table's output (its macron vowels and the apostrophe of n');
+  - every string and character literal of the game's code (game/**/*.cpp, *.h): the kana tables,
+    and the romaji table's output (its macron vowels and the apostrophe of n');
+  - the word list's answers (tools/data/words.tsv);
   - the credits page (CREDITS.md at the root: the text the asset build also writes as
     CREDITS.txt, which the credits panel shows);
   - printable ASCII (numbers, and the player's own typing).
@@ -325,6 +325,8 @@ def language_files(game_dir=GAME):
                 raise SourceError(f"{rel}:{k}: no TAB between key and text")
             if key.startswith("@"):
                 heads[key[1:]] = text
+                if key == "@name":  # the language list shows it in the language's own chain
+                    texts.append((f"{rel}:{k}", text))
             else:
                 texts.append((f"{rel}:{k}", _unescape(text, f"{rel}:{k}")))
         for field in ("code", "value", "face"):
@@ -356,10 +358,10 @@ def texts_by_face(game_dir=GAME, credits=CREDITS):
     return out
 
 
-def game_texts(game_dir=GAME, credits=CREDITS):
-    """[(where, text)]: every literal of the game's code, each line of the credits, and printable
-    ASCII; `where` is "path:line" relative to the repository. The language data files' texts are
-    texts_by_face's."""
+def game_texts(game_dir=GAME, credits=CREDITS, words=None):
+    """[(where, text)]: every literal of the game's code, the word list's answers, each line of
+    the credits, and printable ASCII; `where` is "path:line" relative to the repository. The
+    language data files' texts are texts_by_face's."""
     texts = []
     files = []
     for base, dirs, names in os.walk(game_dir):
@@ -370,6 +372,16 @@ def game_texts(game_dir=GAME, credits=CREDITS):
     for path in files:
         rel = os.path.relpath(path, REPO)
         texts += [(f"{rel}:{line}", text) for line, text in literals(_read(path), rel)]
+    # The word list beside the game folder (tools/data/words.tsv of the same tree).
+    if words is None:
+        words = os.path.join(os.path.dirname(os.path.abspath(game_dir)), "tools", "data",
+                             "words.tsv")
+    if os.path.isfile(words):
+        rel = os.path.relpath(words, REPO)
+        for k, row in enumerate(_read(words).split("\n"), 1):
+            cells = row.split("\t")
+            if row and not row.startswith("#") and len(cells) > 3:
+                texts.append((f"{rel}:{k}", cells[3]))
     if credits:
         rel = os.path.relpath(credits, REPO)
         texts += [(f"{rel}:{k}", text) for k, text in enumerate(_read(credits).splitlines(), 1)

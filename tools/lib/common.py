@@ -25,11 +25,12 @@ def read_tsv(name):
 
 
 def words():
-    """(position, folder, picture, answer, script) in play order."""
+    """(position, folder, picture, answer, script) in play order (the sixth column, where a word's
+    parts meet, is the game's alone)."""
     out = []
     for r in read_tsv("words.tsv"):
-        if len(r) != 5:
-            fail(f"words.tsv: row {r!r} has {len(r)} columns, expected 5")
+        if len(r) != 6:
+            fail(f"words.tsv: row {r!r} has {len(r)} columns, expected 6")
         out.append((int(r[0]), r[1], r[2], r[3], r[4]))
     if [w[0] for w in out] != list(range(len(out))):
         fail("words.tsv: positions are not 0, 1, 2, ... in order")
