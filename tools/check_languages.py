@@ -9,7 +9,8 @@ fields @code (the file's own name), @value (an integer no other file uses), @nam
 @line_spacing (a positive number) once each, then one row per key: key, TAB, text. A text holds
 no TAB, no escape other than \\n and \\\\, and exactly the placeholders {0}, {1}... of the
 reference's text for the same key; each file holds exactly the reference's keys, once each.
-Prints every problem as FILE:LINE: message (FILE: message for the whole file) and exits 1 if there is any, 0 otherwise.
+Prints every problem as FILE:LINE: message (FILE: message when it concerns the whole file) and
+exits 1 if there is any, 0 otherwise.
 """
 import argparse
 import os
