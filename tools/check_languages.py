@@ -70,7 +70,8 @@ def parse(path):
             if field not in HEADERS:
                 lang.problem(number, f"unknown header field @{field}")
             elif field in lang.headers:
-                lang.problem(number, f"@{field} given twice (first on line {lang.headers[field][1]})")
+                first = lang.headers[field][1]
+                lang.problem(number, f"@{field} given twice (first on line {first})")
             else:
                 lang.headers[field] = (text, number)
             continue
@@ -80,7 +81,7 @@ def parse(path):
         lang.rows[key] = (text, number)
         check_text(lang, number, text)
     if first_cr:
-        lang.problem(first_cr, "CR LF line end (the first on this line); the file must use LF line ends")
+        lang.problem(first_cr, "CR LF line end (the first one); the file must use LF line ends")
     return lang
 
 
