@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, Languages,
                          ::testing::Values(LanguageCase{"Absent", std::nullopt, false},
                                            LanguageCase{"English", 0, false},
                                            LanguageCase{"Thai", 1, true},
-                                           LanguageCase{"Two", 2, true},
+                                           LanguageCase{"Seven", 7, true},
                                            LanguageCase{"MinusOne", -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

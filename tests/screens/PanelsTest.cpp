@@ -142,7 +142,13 @@ TEST_F(PanelsTest, LanguageListStoresTheChoiceAndRelabelsThisPanel) {
 
   // The veil closes the list with no change; Escape closes the list before the panel.
   Press("BtnLanguage");
-  Press("BtnLanguageListClose");
+  world_->Layout();
+  {
+    // The veil lies under the list: press it near its top edge, away from the rows.
+    const eng::Rect veil = world_->Find("BtnLanguageListClose")->CanvasRect();
+    world_->PointerDown({veil.Centre().x, veil.y + 20});
+    world_->Frame();
+  }
   EXPECT_EQ(world_->Find("LanguageList"), nullptr);
   Press("BtnLanguage");
   Key(eng::Key::Escape);

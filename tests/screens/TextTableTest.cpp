@@ -70,7 +70,7 @@ TEST_F(TextTableTest, LanguageSwitchesTheTextAndFormatFillsPlaceholders) {
   StartHome();
   EXPECT_EQ(GameText::Get(KeyText::GS_BEST), "Best {0}");
   EXPECT_EQ(GameText::Format(KeyText::GS_BEST, {"42"}), "Best 42");
-  Prefs().SetInt(Const::KEY_LANGUAGE, 2);  // any value but 0 reads as Thai
+  Prefs().SetInt(Const::KEY_LANGUAGE, 7);  // a value naming no language reads as Thai
   EXPECT_EQ(GameText::Format(KeyText::GS_BEST, {"42"}), "สูงสุด 42");
   eng::Log::Clear();
   EXPECT_EQ(GameText::Get("txt_no_such_key"), "txt_no_such_key");
