@@ -237,10 +237,9 @@ TEST_F(Cli, AutoplayUnderAPopUpDismissesItAndPlaysOn) {
        "Could not resolve all Firebase dependencies: UnavailableInvalid",
        "round 0 ぞう 105\nround 1 うま 110\n"},
       // Nothing can be saved: the session plays on from what it wrote in memory, and none of it
-      // reaches the folder.
-      {"a read-only data folder", "", true,
-       "progress cannot be saved: the save folder is read-only",
-       "round 0 ぞう 105\nround 1 うま 110\n"},
+      // reaches the folder. Two pop-ups compete here (the save notice, and the board's check that
+      // cannot create its file): whichever shows first is dismissed, on a slow machine too.
+      {"a read-only data folder", "", true, "", "round 0 ぞう 105\nround 1 うま 110\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,10 +260,14 @@ TEST_F(Cli, AutoplayUnderAPopUpDismissesItAndPlaysOn) {
     }
     const Result r = Tazuline("--headless --autoplay 2 " + c.args + " " + Data(), wrapper);
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << "124: still running after 60 s\n" << r.out;
-    EXPECT_NE(r.out.find(std::string("[info] [autoplay] dismissed the pop-up \"") + c.popUp +
-                         "\" over '"),
+    EXPECT_NE(r.out.find(std::string("[info] [autoplay] dismissed the pop-up \"") + c.popUp),
               std::string::npos)
         << r.out;
+    if (c.readOnly) {
+      EXPECT_NE(r.out.find("progress cannot be saved: the save folder is read-only"),
+                std::string::npos)
+          << r.out;
+    }
     EXPECT_NE(r.out.find(c.rounds), std::string::npos) << r.out;
     if (c.readOnly) {
       EXPECT_TRUE(fs::is_empty(dir_)) << "nothing was written";
