@@ -61,6 +61,13 @@ size_t Count(const std::string& text) {
   return n;
 }
 
+size_t CountContaining(const std::string& part) {
+  size_t n = 0;
+  for (const eng::LogLine& line : eng::Log::Lines())
+    n += line.text.find(part) != std::string::npos;
+  return n;
+}
+
 std::vector<std::pair<std::string, int32_t>> Rows() {
   std::vector<std::pair<std::string, int32_t>> out;
   if (auto list = Game::instance()->_Leaderboard)
@@ -557,12 +564,14 @@ TEST_F(FirebaseManagerTest, TheBoardKeepsOneRowPerNameNeverLoweredAndKeepsUnread
     Game::instance()->_Username.Set(c.name);
     EXPECT_EQ(board.RowName(), c.name);
     const size_t before = Count("Transaction complete.");
-    const size_t refusedBefore = eng::Log::Lines().size();
+    const size_t abortedBefore = CountContaining("aborted by its update step");
     board.SubmitBest(c.best);
+    // Wait for this submission's own end (a write, or its step leaving the node), so that it
+    // cannot land on the next case's board.
     const bool refused = c.expected == c.stored;
     ASSERT_TRUE(game_->RunUntil([&] {
       if (!refused) return Count("Transaction complete.") > before;
-      return eng::Log::Lines().size() > refusedBefore;
+      return CountContaining("aborted by its update step") > abortedBefore;
     }));
     EXPECT_EQ(Read("leaderboard"), c.expected);
   }
