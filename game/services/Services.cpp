@@ -17,6 +17,8 @@ namespace {
 struct Installed {
   bool setUp = false;
   bool started = false;
+  bool homeLoaded = false;    // the first home screen of the process has loaded
+  bool startChecked = false;  // the process's start began the leaderboard's check (online)
   std::chrono::milliseconds submissionGrace = FirebaseManager::SUBMISSION_GRACE;
   std::function<void()> drainClients;
   std::function<void()> stopReachability;
@@ -48,6 +50,8 @@ void Services::Setup(ServicesConfig config) {
   assert(!state.setUp && "Services::Setup runs once per process; call Services::Cleanup first");
   state.setUp = true;
   state.started = false;
+  state.homeLoaded = false;
+  state.startChecked = false;
 
   // Deployment values first: the clients below and every screen read them.
   Const::SetStoreSettings(config.store);
@@ -82,9 +86,19 @@ void Services::Start(eng::World& world) {
   AdsManager::Start();
   GPGSManager::Start(world);
   FirebaseManager::Start(world);
+  state.startChecked = FirebaseManager::instance() != nullptr;
 }
 
-void Services::OnHomeLoaded(eng::World& world) { FirebaseManager::Start(world); }
+void Services::OnHomeLoaded(eng::World& world) {
+  // A check the process's start began is the first home screen's attempt: one that failed
+  // before that screen appeared is not asked again (nor its pop-up shown twice) until the home
+  // screen loads once more. A start that found the device offline made no attempt.
+  Installed& state = State();
+  const bool first = !state.homeLoaded;
+  state.homeLoaded = true;
+  if (first && state.startChecked) return;
+  FirebaseManager::Start(world);
+}
 
 bool Services::IsSetUp() { return State().setUp; }
 

@@ -12,7 +12,8 @@
 //                        leaderboard connects when the device is online), whichever screen comes
 //                        first;
 //   OnHomeLoaded(world)  each time the home screen loads: a leaderboard start that found the
-//                        device offline, or whose check failed, is tried again;
+//                        device offline, or whose check failed, is tried again (a check the
+//                        process's start began counts as the first home screen's);
 //   Cleanup()            before the World goes: the orderly shutdown below, then every
 //                        process-wide value back to its built-in default, so a test process can
 //                        play several first launches (a test resets the process through it).
