@@ -195,8 +195,8 @@ def atlases(files, workdir, count=1, pad=2):
 # home screen's tree). The first frame needs these: they come as one small atlas per canvas scale
 # in HOME_SCALES (the canvas's device pixels per unit: 1 on a 360x640 phone at 2x, 1.5 at 3x),
 # and the page takes the smallest that is at least its own scale.
-HOME_PICTURES = {'UI/title': 270, 'UI/coin': 64, 'UI/play': 85, 'UI/settings': 76, 'UI/trophy': 76,
-                 'UI/medal': 76, 'UI/podium': 76, 'UI/star': 76, 'UI/apps': 76, 'UI/exit': 76}
+HOME_PICTURES = {'UI/title': 270, 'UI/coin': 64, 'UI/play': 85, 'UI/settings': 72, 'UI/trophy': 72,
+                 'UI/medal': 72, 'UI/podium': 72, 'UI/star': 72, 'UI/apps': 72, 'UI/exit': 72}
 HOME_SCALES = (1, 1.5, 2)
 # cwebp's settings for them: lossy colour at a quality where the drawn icons look as the files
 # do, their alpha lossless (edges over the buttons), sharp RGB to YUV for the icons' flat colours.

@@ -157,8 +157,9 @@ test('the home atlases hold what the home screen draws, at its sizes, looking as
       assert.ok(!r.missing, `${r.path} is drawn on the home screen but not in the ${home.scale}x home atlas`);
       const need = wanted.find((w) => w.path === r.path).side;
       assert.ok(r.side >= Math.min(need, r.full), `${r.path}: ${r.side} px in the ${home.scale}x atlas, drawn at ${need}`);
-      // (A wrong part or a neighbour bled in differs by tens; the WebP's loss by about 1.)
-      assert.ok(r.mean <= 3, `${r.path} in the ${home.scale}x atlas differs from its file by ${r.mean.toFixed(2)} on average`);
+      // (A wrong part or a neighbour bled in differs by tens; the WebP's loss and the two
+      // resampling filters, the build's and the browser's, by up to about 3.5 at 72 units.)
+      assert.ok(r.mean <= 4, `${r.path} in the ${home.scale}x atlas differs from its file by ${r.mean.toFixed(2)} on average`);
     }
   }
   await context.close();

@@ -98,6 +98,8 @@ for (const [kind, options, touch] of [['desktop', h.DESKTOP, false], ['phone', h
       await h.press(page, 'BtnSettings', { touch });
       const english = await h.waitFor('the credits caption', () => labelText(page, 'TxtCredits'));
       await h.press(page, 'BtnLanguage', { touch });
+      await h.waitFor('the language list', async () => h.find(await h.tree(page), 'BtnLanguage_th'));
+      await h.press(page, 'BtnLanguage_th', { touch });
       const thai = await h.waitFor('Thai captions', async () => {
         const t = await labelText(page, 'TxtCredits');
         return t !== english && t;
