@@ -36,10 +36,20 @@ class UIGameScene : public eng::Component {
   void Update() override;
   void OnDestroy() override;
 
+  // --- Review rounds ----------------------------------------------------------------------------
+  // Opens the quiz screen on the words due today (progress::Learning::due, most often missed
+  // first), each an ordinary round that leaves the saved index and the list's saved round alone
+  // and pays VALUE_COIN_REVIEW_ADD; Next goes to the next due word, and after the last one home.
+  // Nothing due: nothing happens (false).
+  static bool OpenReview(eng::World& world);
+  // The screen plays review rounds.
+  bool Reviewing() const { return !_ReviewWords.empty(); }
+
   // --- Round set-up -----------------------------------------------------------------------------
-  // Deals (or rebuilds) the round of the saved index and shows it.
+  // Deals (or rebuilds) the round of the saved index, or of the review word, and shows it.
   void InitGame();
-  // The next round; on the last word it only logs "Finished all vocab".
+  // The next round; on the last word it only logs "Finished all vocab". In review: the next due
+  // word, or home after the last.
   void NextGame();
 
   // --- Presses (each clicks first; a tile's and a slot's click is their own component's) ---------
@@ -140,6 +150,9 @@ class UIGameScene : public eng::Component {
   void ShowPanelAfterHold();
 
   quiz::Round _Round;
+  // The review rounds' words, in order, and the one on screen; empty: the list is played.
+  std::vector<int32_t> _ReviewWords;
+  size_t _ReviewAt = 0;
   // Game time at which the held row gives way to the end panel; negative: no hold running. The
   // next round's set-up cancels it.
   float _PanelAt = -1;

@@ -9,6 +9,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
+#include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UIMyWords.h"
 #include "game/services/GPGSManager.h"
@@ -191,7 +192,8 @@ void UIHomeScene::OnClickMyWords() {
 
 void UIHomeScene::OnClickReview() {
   Click();
-  UIMyWords::Open(true);
+  // The due words as review rounds; with none due, My words says so.
+  if (!UIGameScene::OpenReview(GetWorld())) UIMyWords::Open(true);
 }
 
 void UIHomeScene::OnClickExit() { GetWorld().Quit(); }
