@@ -112,7 +112,9 @@ void UIGameScene::FindParts() {
 void UIGameScene::Update() {
   ShowPanelAfterHold();
   RefreshBalance();
-  if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickBack();
+  // A copy: Back loads another screen, and a key may end this one.
+  const std::vector<eng::World::Typed> typed = GetWorld().TypedThisFrame();
+  for (const eng::World::Typed& t : typed) TypeKey(t);
 }
 
 eng::Label* UIGameScene::LabelOf(eng::Object* o) {
@@ -123,6 +125,7 @@ void UIGameScene::InitGame() {
   if (_GameEnd) _GameEnd->SetShown(false);
   if (_GuessAnswer) _GuessAnswer->SetShown(true);
   _PanelAt = -1;
+  _Typing.Clear();
 
   eng::World& world = GetWorld();
   quiz::RoundWord word;
@@ -171,6 +174,7 @@ void UIGameScene::ShowRound() {
         if (mark->ShownSelf() != state.given) mark->SetShown(state.given);
     }
   }
+  ShowFocus();
 }
 
 void UIGameScene::SetQuizImage() {

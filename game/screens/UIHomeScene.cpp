@@ -98,6 +98,14 @@ bool UIHomeScene::DeveloperKeys() { return g_developerKeys; }
 void UIHomeScene::Update() {
   RefreshBalance();
   if (g_developerKeys) PollDeveloperKeys();
+  // Enter presses Play, unless a panel covers it.
+  eng::World& world = GetWorld();
+  if (world.GetKeyDown(eng::Key::Return))
+    if (eng::Object* play = world.Find("BtnPlay")) {
+      world.Layout();
+      if (world.HitTest(play->CanvasRect().Centre()) == play->GetComponent<eng::Button>())
+        OnClickPlay();
+    }
 }
 
 // In this order, so several keys of one frame act one after the other.
