@@ -8,6 +8,9 @@ enum class Key {
   Space,
   Backspace,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Left, Right, Up, Down,
+  Minus,       // '-'
+  Apostrophe,  // '\''
   Count
 };
 

@@ -360,6 +360,12 @@ void World::DispatchInput() {
     keys.clear();  // the field's, not the game's
   }
   for (Key k : keys) keysDown_[static_cast<int>(k)] = true;
+  if (!focused_)
+    for (TextEvent& e : text) {
+      if (e.kind == TextEvent::Kind::KeyDown) typed_.push_back({e.key, {}});
+      if (e.kind == TextEvent::Kind::Commit && !e.text.empty())
+        typed_.push_back({Key::Count, std::move(e.text)});
+    }
   auto events = std::move(pendingPointer_);
   pendingPointer_.clear();
   dragMoved_ = {0, 0};
@@ -615,6 +621,7 @@ bool World::Frame() {
   time_ += delta_;
   ++frames_;
   keysDown_.fill(false);
+  typed_.clear();
 
   std::deque<std::function<void()>> posted;
   {

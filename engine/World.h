@@ -112,6 +112,15 @@ class World {
   void KeyDown(Key key);
   // False for every key while a text field has the focus: the keys are the field's then.
   bool GetKeyDown(Key key) const { return keysDown_[static_cast<int>(key)]; }
+  // This frame's key-downs and committed texts in the order they came (several letters typed
+  // within one frame keep their order, which GetKeyDown cannot tell), while no text field has
+  // the focus. A key-down has `key` set and no text; a text (an input method's kana) has `key`
+  // Key::Count.
+  struct Typed {
+    Key key = Key::Count;
+    std::string text;
+  };
+  const std::vector<Typed>& TypedThisFrame() const { return typed_; }
 
   // --- Text entry ----------------------------------------------------------------------------
   // Gives `field` the focus and starts the backend's text input at its rectangle; nullptr (or
@@ -231,6 +240,7 @@ class World {
   float dragMovedAt_ = 0;
   std::vector<Key> pendingKeys_;
   std::array<bool, static_cast<int>(Key::Count)> keysDown_{};
+  std::vector<Typed> typed_;
   std::function<void(const std::string&)> linkFailed_;
   std::mutex postMutex_;
   std::deque<std::function<void()>> posted_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/Text.h"
@@ -184,3 +185,274 @@ std::string Romaji(std::u16string_view kana) {
     if (word._Answer == kana) return Romaji(kana, word._PartStarts);
   return Romaji(kana, 0);
 }
+
+// --- Typed romaji to kana ------------------------------------------------------------------------
+
+namespace {
+
+struct RomajiRow {
+  std::string_view romaji;
+  std::u16string_view kana[2];  // in the order they are tried; the second may be empty
+};
+
+// Every syllable a learner may type. Kept in one table so the prefix rule and the reading agree.
+constexpr RomajiRow ROMAJI_ROWS[] = {
+    {"a", {u"あ"}},
+    {"i", {u"い"}},
+    {"u", {u"う"}},
+    {"e", {u"え"}},
+    {"o", {u"お", u"を"}},
+    {"ka", {u"か"}},
+    {"ki", {u"き"}},
+    {"ku", {u"く"}},
+    {"ke", {u"け"}},
+    {"ko", {u"こ"}},
+    {"ga", {u"が"}},
+    {"gi", {u"ぎ"}},
+    {"gu", {u"ぐ"}},
+    {"ge", {u"げ"}},
+    {"go", {u"ご"}},
+    {"sa", {u"さ"}},
+    {"shi", {u"し"}},
+    {"si", {u"し"}},
+    {"su", {u"す"}},
+    {"se", {u"せ"}},
+    {"so", {u"そ"}},
+    {"za", {u"ざ"}},
+    {"ji", {u"じ", u"ぢ"}},
+    {"zi", {u"じ"}},
+    {"zu", {u"ず", u"づ"}},
+    {"ze", {u"ぜ"}},
+    {"zo", {u"ぞ"}},
+    {"ta", {u"た"}},
+    {"chi", {u"ち"}},
+    {"ti", {u"てぃ", u"ち"}},
+    {"tsu", {u"つ"}},
+    {"tu", {u"つ"}},
+    {"te", {u"て"}},
+    {"to", {u"と"}},
+    {"da", {u"だ"}},
+    {"di", {u"でぃ", u"ぢ"}},
+    {"du", {u"どぅ", u"づ"}},
+    {"de", {u"で"}},
+    {"do", {u"ど"}},
+    {"na", {u"な"}},
+    {"ni", {u"に"}},
+    {"nu", {u"ぬ"}},
+    {"ne", {u"ね"}},
+    {"no", {u"の"}},
+    {"ha", {u"は"}},
+    {"hi", {u"ひ"}},
+    {"fu", {u"ふ"}},
+    {"hu", {u"ふ"}},
+    {"he", {u"へ"}},
+    {"ho", {u"ほ"}},
+    {"ba", {u"ば"}},
+    {"bi", {u"び"}},
+    {"bu", {u"ぶ"}},
+    {"be", {u"べ"}},
+    {"bo", {u"ぼ"}},
+    {"pa", {u"ぱ"}},
+    {"pi", {u"ぴ"}},
+    {"pu", {u"ぷ"}},
+    {"pe", {u"ぺ"}},
+    {"po", {u"ぽ"}},
+    {"ma", {u"ま"}},
+    {"mi", {u"み"}},
+    {"mu", {u"む"}},
+    {"me", {u"め"}},
+    {"mo", {u"も"}},
+    {"ya", {u"や"}},
+    {"yu", {u"ゆ"}},
+    {"yo", {u"よ"}},
+    {"ra", {u"ら"}},
+    {"ri", {u"り"}},
+    {"ru", {u"る"}},
+    {"re", {u"れ"}},
+    {"ro", {u"ろ"}},
+    {"wa", {u"わ"}},
+    {"wo", {u"を"}},
+    {"n", {u"ん"}},
+    {"vu", {u"ゔ"}},
+    {"-", {u"ー"}},
+    // Contracted sounds.
+    {"kya", {u"きゃ"}},
+    {"kyu", {u"きゅ"}},
+    {"kyo", {u"きょ"}},
+    {"gya", {u"ぎゃ"}},
+    {"gyu", {u"ぎゅ"}},
+    {"gyo", {u"ぎょ"}},
+    {"sha", {u"しゃ"}},
+    {"shu", {u"しゅ"}},
+    {"sho", {u"しょ"}},
+    {"sya", {u"しゃ"}},
+    {"syu", {u"しゅ"}},
+    {"syo", {u"しょ"}},
+    {"ja", {u"じゃ", u"ぢゃ"}},
+    {"ju", {u"じゅ", u"ぢゅ"}},
+    {"jo", {u"じょ", u"ぢょ"}},
+    {"jya", {u"じゃ"}},
+    {"jyu", {u"じゅ"}},
+    {"jyo", {u"じょ"}},
+    {"zya", {u"じゃ"}},
+    {"zyu", {u"じゅ"}},
+    {"zyo", {u"じょ"}},
+    {"cha", {u"ちゃ"}},
+    {"chu", {u"ちゅ"}},
+    {"cho", {u"ちょ"}},
+    {"tya", {u"ちゃ"}},
+    {"tyu", {u"ちゅ"}},
+    {"tyo", {u"ちょ"}},
+    {"cya", {u"ちゃ"}},
+    {"cyu", {u"ちゅ"}},
+    {"cyo", {u"ちょ"}},
+    {"dya", {u"ぢゃ"}},
+    {"dyu", {u"でゅ", u"ぢゅ"}},
+    {"dyo", {u"ぢょ"}},
+    {"nya", {u"にゃ"}},
+    {"nyu", {u"にゅ"}},
+    {"nyo", {u"にょ"}},
+    {"hya", {u"ひゃ"}},
+    {"hyu", {u"ひゅ"}},
+    {"hyo", {u"ひょ"}},
+    {"bya", {u"びゃ"}},
+    {"byu", {u"びゅ"}},
+    {"byo", {u"びょ"}},
+    {"pya", {u"ぴゃ"}},
+    {"pyu", {u"ぴゅ"}},
+    {"pyo", {u"ぴょ"}},
+    {"mya", {u"みゃ"}},
+    {"myu", {u"みゅ"}},
+    {"myo", {u"みょ"}},
+    {"rya", {u"りゃ"}},
+    {"ryu", {u"りゅ"}},
+    {"ryo", {u"りょ"}},
+    // Sounds of loan words.
+    {"she", {u"しぇ"}},
+    {"je", {u"じぇ"}},
+    {"che", {u"ちぇ"}},
+    {"fa", {u"ふぁ"}},
+    {"fi", {u"ふぃ"}},
+    {"fe", {u"ふぇ"}},
+    {"fo", {u"ふぉ"}},
+    {"wi", {u"うぃ"}},
+    {"we", {u"うぇ"}},
+    {"va", {u"ゔぁ"}},
+    {"vi", {u"ゔぃ"}},
+    {"ve", {u"ゔぇ"}},
+    {"vo", {u"ゔぉ"}},
+    {"tsa", {u"つぁ"}},
+    {"dhi", {u"でぃ"}},
+    {"thi", {u"てぃ"}},
+    // Small letters on their own.
+    {"xa", {u"ぁ"}},
+    {"xi", {u"ぃ"}},
+    {"xu", {u"ぅ"}},
+    {"xe", {u"ぇ"}},
+    {"xo", {u"ぉ"}},
+    {"la", {u"ぁ"}},
+    {"li", {u"ぃ"}},
+    {"lu", {u"ぅ"}},
+    {"le", {u"ぇ"}},
+    {"lo", {u"ぉ"}},
+    {"xya", {u"ゃ"}},
+    {"xyu", {u"ゅ"}},
+    {"xyo", {u"ょ"}},
+    {"lya", {u"ゃ"}},
+    {"lyu", {u"ゅ"}},
+    {"lyo", {u"ょ"}},
+    {"xtu", {u"っ"}},
+    {"xtsu", {u"っ"}},
+    {"ltu", {u"っ"}},
+    {"ltsu", {u"っ"}},
+    {"xwa", {u"ゎ"}},
+    {"lwa", {u"ゎ"}},
+};
+
+bool IsLatinVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+bool IsConsonant(char c) { return c >= 'a' && c <= 'z' && !IsLatinVowel(c); }
+
+// The first of `kana` that is offered, or nothing.
+std::optional<std::u16string> FirstOffered(const std::vector<std::u16string>& kana,
+                                           const RomajiReader::Offered& offered) {
+  for (const std::u16string& k : kana)
+    if (offered(k)) return k;
+  return std::nullopt;
+}
+
+// Some syllable longer than `romaji` that begins with it is offered.
+bool LongerOffered(std::string_view romaji, const RomajiReader::Offered& offered) {
+  for (const RomajiRow& row : ROMAJI_ROWS)
+    if (row.romaji.size() > romaji.size() && row.romaji.substr(0, romaji.size()) == romaji)
+      for (std::u16string_view k : row.kana)
+        if (!k.empty() && offered(k)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::u16string> KanaOfRomaji(std::string_view romaji) {
+  std::vector<std::u16string> out;
+  for (const RomajiRow& row : ROMAJI_ROWS)
+    if (row.romaji == romaji)
+      for (std::u16string_view k : row.kana)
+        if (!k.empty()) out.emplace_back(k);
+  return out;
+}
+
+bool BeginsRomaji(std::string_view romaji) {
+  for (const RomajiRow& row : ROMAJI_ROWS)
+    if (row.romaji.size() > romaji.size() && row.romaji.substr(0, romaji.size()) == romaji)
+      return true;
+  return false;
+}
+
+RomajiReader::Step RomajiReader::Type(char letter, const Offered& offered) {
+  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  const bool known = (letter >= 'a' && letter <= 'z') || letter == '-' || letter == '\'';
+  if (!known) {
+    _Pending.clear();
+    return {Kind::NoMatch, {}};
+  }
+  // The "n" or "'" that would have closed a ん already read at once ("konniro", "kon'iro").
+  const bool afterQuickN = std::exchange(_AfterQuickN, false);
+  if (afterQuickN && _Pending.empty() && (letter == 'n' || letter == '\'')) return {Kind::Wait, {}};
+  _Pending += letter;
+  // A leading ん or っ read off the pending letters: it takes `used` of them.
+  auto lead = [this, &offered](std::u16string kana, size_t used) -> Step {
+    if (!offered(kana)) {
+      _Pending.clear();
+      return {Kind::NoMatch, {}};
+    }
+    _Pending.erase(0, used);
+    return {Kind::Kana, std::move(kana)};
+  };
+  const std::string& p = _Pending;
+  if (p.size() >= 2 && p[0] == 'n') {
+    if (p[1] == 'n' || p[1] == '\'') return lead(u"ん", 2);
+    if (IsConsonant(p[1]) && p[1] != 'y') return lead(u"ん", 1);
+  }
+  if (p.size() >= 2 && IsConsonant(p[0]) && p[0] != 'n' &&
+      (p[1] == p[0] || (p[0] == 't' && p[1] == 'c')))
+    return lead(u"っ", 1);
+  const std::vector<std::u16string> kana = KanaOfRomaji(p);
+  const bool begins = BeginsRomaji(p);
+  if (!kana.empty() && (!begins || !LongerOffered(p, offered))) {
+    // Complete: read now, unless a longer syllable it begins is offered ("n" before "na").
+    std::optional<std::u16string> k = FirstOffered(kana, offered);
+    _AfterQuickN = p == "n";
+    _Pending.clear();
+    if (!k) return {Kind::NoMatch, {}};
+    return {Kind::Kana, std::move(*k)};
+  }
+  if (begins) return {Kind::Wait, {}};
+  _Pending.clear();
+  return {Kind::NoMatch, {}};
+}
+
+char16_t ToKatakana(char16_t c) {
+  if (c >= u'ぁ' && c <= u'ゖ') return static_cast<char16_t>(c + 0x60);
+  return c;
+}
+
+char16_t ToHiraganaLetter(char16_t c) { return ToHiragana(c); }

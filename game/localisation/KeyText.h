@@ -98,6 +98,8 @@ class KeyText {
   inline static const std::string MY_WORDS_GROUP = "txt_my_words_group";
   inline static const std::string MY_WORDS_EMPTY = "txt_my_words_empty";
   inline static const std::string MY_WORDS_NONE_DUE = "txt_my_words_none_due";
+  // The quiz screen's top band in a review round. {0}: the round's place, {1}: rounds.
+  inline static const std::string REVIEW_ROUND = "txt_review_round";
   // A category's name: this prefix and the word list's folder name ("txt_category_Animals").
   inline static const std::string CATEGORY_PREFIX = "txt_category_";
 };

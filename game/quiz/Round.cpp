@@ -3,6 +3,8 @@
 #include "game/quiz/Round.h"
 
 #include <array>
+#include <bit>
+#include <limits>
 #include <string>
 
 #include "engine/Log.h"
@@ -50,6 +52,8 @@ std::optional<Round> Round::Restore(eng::IPrefsTxn& view, RoundWord word, size_t
     if (saved->removed >> t & 1u) round.RemoveLetter(static_cast<int32_t>(t));
   for (size_t i = 0; i < round.Length() && i < SavedRound::MAX_TILES; ++i)
     if (saved->revealed >> i & 1u) round.RevealSlot(i);
+  // Each removed tile and each revealed slot was one hint paid for.
+  round._HintsPaid = round._CountRemoveLetter + std::popcount(round._Revealed);
   eng::Log::Info("[progress] word " + std::to_string(round.Word()) +
                  ": the round paid for is built as it was saved");
   return round;
@@ -136,6 +140,19 @@ RowCheck Round::Check() const {
   return RowCheck::Right;
 }
 
+RowCheck Round::CheckRow() {
+  const RowCheck check = Check();
+  if (check == RowCheck::Wrong && !_WrongCounted) {
+    _WrongCounted = true;
+    if (_WrongRows < std::numeric_limits<int32_t>::max()) ++_WrongRows;
+  }
+  return check;
+}
+
+void Round::PaidHint() {
+  if (_HintsPaid < std::numeric_limits<int32_t>::max()) ++_HintsPaid;
+}
+
 int32_t Round::Place(size_t t) {
   const int32_t k = FirstEmptySlot();
   if (k < 0 || !TileShown(t) || _TileLetter[t] == u'\0') return -1;
@@ -152,6 +169,7 @@ void Round::Empty(size_t i) {
   if (slot.tile >= 0 && static_cast<size_t>(slot.tile) < _TileShown.size())
     _TileShown[static_cast<size_t>(slot.tile)] = true;
   slot = Slot{};
+  _WrongCounted = false;
 }
 
 void Round::MarkWon() {
@@ -184,6 +202,7 @@ void Round::RemoveLetter(int32_t t) {
   for (Slot& slot : _Slots)
     if (slot.tile == t) {
       slot = Slot{};
+      _WrongCounted = false;
       return;
     }
 }

@@ -20,6 +20,7 @@
 
 #include "engine/Prefs.h"
 #include "game/state/Const.h"
+#include "game/state/Review.h"
 #include "game/state/SavedRound.h"
 
 namespace quiz {
@@ -96,6 +97,17 @@ class Round {
   int32_t FirstEmptySlot() const;
   // A full row is right when every slot holds its answer letter.
   RowCheck Check() const;
+  // Check, counting a wrong row once: the same wrong row checked again (a hint with nothing left
+  // to fill) is not counted again until a slot has been emptied.
+  RowCheck CheckRow();
+
+  // --- What the round tells the word's record ---------------------------------------------------
+  // The hints paid for in this round (those of a restored round included: each removed tile and
+  // revealed slot is one) and the wrong rows. A solve paid in the win's transaction is not among
+  // them: the win counts its price as one hint more.
+  review::RoundPlay Play() const { return {_HintsPaid, _WrongRows}; }
+  // The store took the price of a hint that changed this round.
+  void PaidHint();
 
   // --- The player's moves -----------------------------------------------------------------------
   // Tile t's letter goes into the first empty slot, linked to t, and the tile leaves the tiles.
@@ -140,6 +152,10 @@ class Round {
   uint32_t _Revealed = 0;
   bool _Dealt = false;
   bool _Won = false;
+  int32_t _HintsPaid = 0;
+  int32_t _WrongRows = 0;
+  // The row as it stands has been counted wrong.
+  bool _WrongCounted = false;
 };
 
 }  // namespace quiz

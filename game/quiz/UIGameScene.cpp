@@ -17,6 +17,8 @@
 
 namespace {
 eng::Handle<UIGameScene> g_current;
+// The due words the next quiz screen reviews (OpenReview); empty: it plays the list.
+std::vector<int32_t> g_reviewWords;
 
 // The template's object `name` below `root`, hidden ones included; nullptr (logged) when absent.
 eng::Object* Part(eng::Object& root, const std::string& name) {
@@ -40,7 +42,20 @@ void SetText(eng::Label* label, const std::string& text) {
 
 UIGameScene* UIGameScene::Current() { return g_current.Get(); }
 
-void UIGameScene::Awake() { g_current = eng::Handle<UIGameScene>(this); }
+void UIGameScene::Awake() {
+  g_current = eng::Handle<UIGameScene>(this);
+  _ReviewWords = std::move(g_reviewWords);
+  g_reviewWords.clear();
+}
+
+bool UIGameScene::OpenReview(eng::World& world) {
+  std::vector<int32_t> due = progress::ReadLearning(world.Prefs()).due;
+  if (due.empty()) return false;
+  eng::Log::Info("[review] " + std::to_string(due.size()) + " words due");
+  g_reviewWords = std::move(due);
+  world.LoadScreen(Const::SCENE_GAME);
+  return true;
+}
 
 void UIGameScene::OnDestroy() {
   if (Game::instance()->_RewardBasedVideoAd)
@@ -97,7 +112,9 @@ void UIGameScene::FindParts() {
 void UIGameScene::Update() {
   ShowPanelAfterHold();
   RefreshBalance();
-  if (GetWorld().GetKeyDown(eng::Key::Escape)) OnClickBack();
+  // A copy: Back loads another screen, and a key may end this one.
+  const std::vector<eng::World::Typed> typed = GetWorld().TypedThisFrame();
+  for (const eng::World::Typed& t : typed) TypeKey(t);
 }
 
 eng::Label* UIGameScene::LabelOf(eng::Object* o) {
@@ -108,10 +125,11 @@ void UIGameScene::InitGame() {
   if (_GameEnd) _GameEnd->SetShown(false);
   if (_GuessAnswer) _GuessAnswer->SetShown(true);
   _PanelAt = -1;
+  _Typing.Clear();
 
   eng::World& world = GetWorld();
   quiz::RoundWord word;
-  word.index = progress::SavedQuizIndex(world.Prefs());
+  word.index = Reviewing() ? _ReviewWords[_ReviewAt] : progress::SavedQuizIndex(world.Prefs());
   eng::Log::Info("Index: " + std::to_string(word.index));
   const DBWord& words = Game::instance()->_DBWord;
   if (const std::u16string* answer = words.GetAnswer(word.index)) word.answer = *answer;
@@ -121,8 +139,10 @@ void UIGameScene::InitGame() {
   // cannot be dealt.
   assert(tiles >= word.answer.size() &&
          "The quiz template has fewer letter tiles than the answer has letters");
+  // The saved round belongs to the list's word: a review round of the same word starts fresh.
   progress::ReadView view(world.Prefs());
-  std::optional<quiz::Round> saved = quiz::Round::Restore(view, word, tiles);
+  std::optional<quiz::Round> saved =
+      Reviewing() ? std::nullopt : quiz::Round::Restore(view, word, tiles);
   _Round = saved ? std::move(*saved)
                  : quiz::Round::Deal(std::move(word), tiles, [&world](int32_t lo, int32_t hi) {
                      return world.RandomRange(lo, hi);
@@ -154,6 +174,7 @@ void UIGameScene::ShowRound() {
         if (mark->ShownSelf() != state.given) mark->SetShown(state.given);
     }
   }
+  ShowFocus();
 }
 
 void UIGameScene::SetQuizImage() {
@@ -177,6 +198,16 @@ void UIGameScene::InstantiateBlocks() {
 }
 
 void UIGameScene::NextGame() {
+  if (Reviewing()) {
+    if (++_ReviewAt >= _ReviewWords.size()) {
+      eng::Log::Info("[review] every due word reviewed");
+      GetWorld().LoadScreen(Const::SCENE_HOME);
+      return;
+    }
+    DestroyBlocksChild();
+    InitGame();
+    return;
+  }
   if (Index() + 1 >= Game::instance()->_DBWord.Count()) {
     eng::Log::Info("Finished all vocab");
     return;

@@ -22,6 +22,8 @@
 #include "clients/ads/Ads.h"
 #include "engine/Object.h"
 #include "engine/Ui.h"
+#include "engine/World.h"
+#include "game/content/Romaji.h"
 #include "game/quiz/Hints.h"
 #include "game/quiz/Round.h"
 #include "game/state/Progress.h"
@@ -36,10 +38,20 @@ class UIGameScene : public eng::Component {
   void Update() override;
   void OnDestroy() override;
 
+  // --- Review rounds ----------------------------------------------------------------------------
+  // Opens the quiz screen on the words due today (progress::Learning::due, most often missed
+  // first), each an ordinary round that leaves the saved index and the list's saved round alone
+  // and pays VALUE_COIN_REVIEW_ADD; Next goes to the next due word, and after the last one home.
+  // Nothing due: nothing happens (false).
+  static bool OpenReview(eng::World& world);
+  // The screen plays review rounds.
+  bool Reviewing() const { return !_ReviewWords.empty(); }
+
   // --- Round set-up -----------------------------------------------------------------------------
-  // Deals (or rebuilds) the round of the saved index and shows it.
+  // Deals (or rebuilds) the round of the saved index, or of the review word, and shows it.
   void InitGame();
-  // The next round; on the last word it only logs "Finished all vocab".
+  // The next round; on the last word it only logs "Finished all vocab". In review: the next due
+  // word, or home after the last.
   void NextGame();
 
   // --- Presses (each clicks first; a tile's and a slot's click is their own component's) ---------
@@ -59,6 +71,18 @@ class UIGameScene : public eng::Component {
   void OnClickRateUs();
   void OnClickWatchVideo();
   void CheckWatchVideo();
+
+  // --- Keyboard play (UIGameSceneKeys.cpp) -------------------------------------------------------
+  // Each frame, in the order they came (World::TypedThisFrame): typed romaji places the kana it
+  // spells (RomajiReader, against the shown tiles, the round's script), kana from the system's
+  // input method places its tiles, a typing that matches no tile shakes the row and places
+  // nothing; Backspace drops the letters not yet read, else returns the last tile placed by hand;
+  // the arrow keys move a focus ring over the shown tiles (shown from the first arrow key on),
+  // Space or Enter places the focused tile; on the end panel Enter presses Next (Back on the
+  // list's end); Escape goes back. Nothing is typed while the solved row is held.
+  void TypeKey(const eng::World::Typed& typed);
+  // The focused tile (-1: none) and whether its ring shows.
+  int32_t FocusedTile() const { return _FocusShown ? _Focus : -1; }
 
   // The placement the watch button shows.
   inline static const std::string PLACEMENT_REWARDED_VIDEO = "rewardedVideo";
@@ -139,7 +163,25 @@ class UIGameScene : public eng::Component {
   // Shows the end panel once the hold is over (from Update).
   void ShowPanelAfterHold();
 
+  // Keyboard play's steps (UIGameSceneKeys.cpp).
+  void TypeLetter(char letter);
+  void TypeKana(const std::u16string& kana);
+  // Places `kana` (hiragana or the round's script) on the first shown tiles carrying it, all or
+  // nothing; false (nothing placed) when a letter has no tile or the row has no room.
+  bool PlaceKana(std::u16string_view kana);
+  bool Offers(std::u16string_view kana) const;
+  void ReturnLastTile();
+  void MoveFocus(eng::Key key);
+  void PlaceFocused();
+  void ShowFocus();
+
   quiz::Round _Round;
+  RomajiReader _Typing;
+  int32_t _Focus = 0;
+  bool _FocusShown = false;
+  // The review rounds' words, in order, and the one on screen; empty: the list is played.
+  std::vector<int32_t> _ReviewWords;
+  size_t _ReviewAt = 0;
   // Game time at which the held row gives way to the end panel; negative: no hold running. The
   // next round's set-up cancels it.
   float _PanelAt = -1;

@@ -37,7 +37,7 @@ void UIGameScene::PressSlot(size_t slot) {
 }
 
 void UIGameScene::CheckGameEnd() {
-  switch (_Round.Check()) {
+  switch (_Round.CheckRow()) {
     case quiz::RowCheck::NotFull:
       return;
     case quiz::RowCheck::Wrong:
@@ -51,7 +51,9 @@ void UIGameScene::CheckGameEnd() {
 }
 
 bool UIGameScene::SaveWin(int32_t price, progress::WinResult& win) {
-  win = progress::SaveWin(GetWorld().Prefs(), Index(), price, {}, quiz::Round::WIN_PAY);
+  eng::IPrefs& prefs = GetWorld().Prefs();
+  win = Reviewing() ? progress::SaveReview(prefs, Index(), _Round.Play(), price)
+                    : progress::SaveWin(prefs, Index(), price, _Round.Play(), quiz::Round::WIN_PAY);
   if (win.refused) return false;
   _Round.MarkWon();
   ShowRound();
@@ -65,7 +67,8 @@ void UIGameScene::ShowWin(const progress::WinResult& win) {
   SetWordCard();
 
   eng::IPrefs& prefs = GetWorld().Prefs();
-  if (Index() + 1 < Game::instance()->_DBWord.Count()) {
+  // A review round of the last word goes on like any other; only the list's last word ends it.
+  if (Reviewing() || Index() + 1 < Game::instance()->_DBWord.Count()) {
     Show(_GameEndComplete, false);
     Show(_GameEndRateUs, false);
     if (ads::Placement().IsReady(PLACEMENT_REWARDED_VIDEO)) {
@@ -95,7 +98,8 @@ void UIGameScene::ShowWin(const progress::WinResult& win) {
   }
   SetCoinUI(win.coins);
   HoldSolvedRow();
-  ReportWin(Index(), win);
+  // A review moves neither the best nor the words solved: nothing new to report.
+  if (!Reviewing()) ReportWin(Index(), win);
 }
 
 void UIGameScene::ReportWin(int32_t index, const progress::WinResult& win) {

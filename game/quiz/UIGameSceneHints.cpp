@@ -4,6 +4,7 @@
 // coin label shows the result. What each hint does is its row of the hint table.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/Log.h"
@@ -70,8 +71,12 @@ void UIGameScene::PressHint(quiz::HintId id) {
     ShowWin(win);
     return;
   }
-  const progress::HintResult paid = progress::PayHint(world.Prefs(), hint.price, after.Saved());
+  // A review round is not the list's round paid for: the list's saved round stays as it is.
+  const progress::HintResult paid =
+      progress::PayHint(world.Prefs(), hint.price,
+                        Reviewing() ? std::nullopt : std::optional<SavedRound>(after.Saved()));
   if (paid.outcome == progress::HintOutcome::Refused) return RefuseHint(hint, paid.coins);
+  after.PaidHint();
   if (!note->empty()) eng::Log::Info(*note);
   _Round = std::move(after);
   ShowRound();

@@ -59,7 +59,13 @@ std::string UIGameScene::WordCardText(int32_t index) {
 }
 
 void UIGameScene::SetWordNumber() {
-  if (_TxtWordNumber)
+  if (!_TxtWordNumber) return;
+  if (Reviewing())
+    GameText::ApplyText(
+        GameText::Format(KeyText::REVIEW_ROUND,
+                         {std::to_string(_ReviewAt + 1), std::to_string(_ReviewWords.size())}),
+        _TxtWordNumber.Get());
+  else
     _TxtWordNumber->text =
         std::to_string(Index() + 1) + " / " + std::to_string(Game::instance()->_DBWord.Count());
 }
@@ -120,7 +126,8 @@ void UIGameScene::HoldSolvedRow() {
     eng::Object* fly = GetObject().AddChild("CoinFly");
     fly->rect.size = {160, 70};
     auto* label = fly->AddComponent<eng::Label>();
-    label->text = "+" + std::to_string(Const::VALUE_COIN_WIN_ADD);
+    label->text = "+" + std::to_string(Reviewing() ? Const::VALUE_COIN_REVIEW_ADD
+                                                   : Const::VALUE_COIN_WIN_ADD);
     label->fontSize = 52;
     label->bold = true;
     label->wrap = false;

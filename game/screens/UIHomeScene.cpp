@@ -9,6 +9,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/localisation/GameText.h"
 #include "game/localisation/KeyText.h"
+#include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/UIMyWords.h"
 #include "game/services/GPGSManager.h"
@@ -97,6 +98,14 @@ bool UIHomeScene::DeveloperKeys() { return g_developerKeys; }
 void UIHomeScene::Update() {
   RefreshBalance();
   if (g_developerKeys) PollDeveloperKeys();
+  // Enter presses Play, unless a panel covers it.
+  eng::World& world = GetWorld();
+  if (world.GetKeyDown(eng::Key::Return))
+    if (eng::Object* play = world.Find("BtnPlay")) {
+      world.Layout();
+      if (world.HitTest(play->CanvasRect().Centre()) == play->GetComponent<eng::Button>())
+        OnClickPlay();
+    }
 }
 
 // In this order, so several keys of one frame act one after the other.
@@ -191,7 +200,8 @@ void UIHomeScene::OnClickMyWords() {
 
 void UIHomeScene::OnClickReview() {
   Click();
-  UIMyWords::Open(true);
+  // The due words as review rounds; with none due, My words says so.
+  if (!UIGameScene::OpenReview(GetWorld())) UIMyWords::Open(true);
 }
 
 void UIHomeScene::OnClickExit() { GetWorld().Quit(); }

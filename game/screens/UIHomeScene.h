@@ -30,8 +30,8 @@ class UIHomeScene : public eng::Component {
   void OnClickMoreGames();
   // Opens the more-apps panel when the online service has created its list.
   void OnClickMoreApps();
-  // My words: every solved word; the review pill: the words due today (the quiz's review rounds
-  // are not played from here yet).
+  // My words: every solved word; the review pill: the words due today as review rounds (My words'
+  // due list when none is due).
   void OnClickMyWords();
   void OnClickReview();
   // Quits; the only button without a click sound.

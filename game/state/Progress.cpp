@@ -162,18 +162,30 @@ WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price, review::Roun
   return *out;
 }
 
-int32_t SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play) {
+WinResult SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play, int32_t price) {
   const int32_t count = WordCount();
   assert(index >= 0 && index < count && "SaveReview takes the word's position in the list");
+  assert(price >= 0 && "SaveReview's price is what the solve hint costs, never a payment");
+  if (price > 0) play.hints = std::min(play.hints, std::numeric_limits<int32_t>::max() - 1) + 1;
   const int32_t clock = review::ClockToday();
-  auto coins = std::make_shared<int32_t>(0);
-  Change(prefs, [count, index, play, clock, coins](eng::IPrefsTxn& txn) {
+  auto out = std::make_shared<WinResult>();
+  Change(prefs, [count, index, play, price, clock, out](eng::IPrefsTxn& txn) {
+    WinResult& result = *out;
+    result = {};
+    const int32_t balance = txn.GetInt(Const::KEY_COIN_AMOUNT);
+    result.best = txn.GetInt(Const::KEY_QUIZ_BEST);
+    if (price > 0 && balance < price) {
+      result.refused = true;
+      result.coins = balance;
+      return;
+    }
     const int32_t today = TodayIn(txn, clock);
     records::Migrate(txn, count, today);
-    *coins = Pay(txn, Const::VALUE_COIN_REVIEW_ADD);
+    result.coins = AddCoins(balance - price, Const::VALUE_COIN_REVIEW_ADD);
+    txn.SetInt(Const::KEY_COIN_AMOUNT, result.coins);
     RecordRound(txn, index, today, play);
   });
-  return *coins;
+  return *out;
 }
 
 int32_t Today(eng::IPrefs& prefs) {
@@ -249,7 +261,7 @@ Payment PayVideoReward(eng::IPrefs& prefs) {
   return *out;
 }
 
-HintResult PayHint(eng::IPrefs& prefs, int32_t price, const SavedRound& paid) {
+HintResult PayHint(eng::IPrefs& prefs, int32_t price, std::optional<SavedRound> paid) {
   assert(price >= 0 && "PayHint takes a hint's price");
   auto out = std::make_shared<HintResult>();
   Change(prefs, [price, paid, out](eng::IPrefsTxn& txn) {
@@ -262,7 +274,7 @@ HintResult PayHint(eng::IPrefs& prefs, int32_t price, const SavedRound& paid) {
     result.outcome = HintOutcome::Paid;
     result.coins -= price;
     txn.SetInt(Const::KEY_COIN_AMOUNT, result.coins);
-    paid.Write(txn);
+    if (paid) paid->Write(txn);
   });
   return *out;
 }

@@ -76,19 +76,21 @@ struct WinResult {
 
 // The win of word `index` (0..count-1), one transaction: takes `price` first (the solve hint; 0
 // for a row the player spelled, which is never refused, whatever the stored balance), refusing
-// when the stored balance is below it; adds `pay` (what the round says a win pays); the saved index becomes the larger of the stored one and index + 1 (on the
-// last word it stays there and KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored
-// one and index + 1; and the saved round is deleted unless it is another window's paid round of
-// the word the saved index now points to. In the same transaction the word's record takes the
-// round (`play`: the hints paid for before the win and the wrong rows; a `price` above 0 counts
-// as one hint more) and the streak counts the day (see RecordRound).
-WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price = 0,
-                  review::RoundPlay play = {}, int32_t pay = Const::VALUE_COIN_WIN_ADD);
+// when the stored balance is below it; adds `pay` (what the round says a win pays); the saved index
+// becomes the larger of the stored one and index + 1 (on the last word it stays there and
+// KEY_QUIZ_COMPLETE is set); KEY_QUIZ_BEST the larger of the stored one and index + 1; and the
+// saved round is deleted unless it is another window's paid round of the word the saved index now
+// points to. In the same transaction the word's record takes the round (`play`: the hints paid for
+// before the win and the wrong rows; a `price` above 0 counts as one hint more) and the streak
+// counts the day (see RecordRound).
+WinResult SaveWin(eng::IPrefs& prefs, int32_t index, int32_t price = 0, review::RoundPlay play = {},
+                  int32_t pay = Const::VALUE_COIN_WIN_ADD);
 
-// A review round of word `index` won, one transaction: VALUE_COIN_REVIEW_ADD to the balance, the
-// record and the streak as for a win; the saved index, the best and the saved round are left
-// alone. The balance after it.
-int32_t SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play);
+// A review round of word `index` won, one transaction: takes `price` first (the solve hint, refused
+// as SaveWin refuses it), adds VALUE_COIN_REVIEW_ADD to the balance, and the record (a `price`
+// above 0 counting as one hint more) and the streak as for a win; the saved index, the best and
+// the saved round are left alone (`best` is the stored one).
+WinResult SaveReview(eng::IPrefs& prefs, int32_t index, review::RoundPlay play, int32_t price = 0);
 
 // Today for the records: the clock's day (read once per process), or the latest day the store
 // has counted with (KEY_DAY_SEEN) when the clock is behind it.
@@ -130,9 +132,10 @@ struct HintResult {
   int32_t coins = 0;  // the stored balance after the transaction
 };
 // A hint bought, one transaction: when the stored balance covers `price`, the price is taken and
-// `paid` (the round with the hint's change made) is saved; otherwise nothing is written. What the
-// hint does (and whether it has anything to do) is decided before, so the transaction is a
+// `paid` (the round with the hint's change made) is saved; otherwise nothing is written. A round
+// that is not kept (a review round) passes nullopt: the saved round of the list is left alone. What
+// the hint does (and whether it has anything to do) is decided before, so the transaction is a
 // function of the stored values alone.
-HintResult PayHint(eng::IPrefs& prefs, int32_t price, const SavedRound& paid);
+HintResult PayHint(eng::IPrefs& prefs, int32_t price, std::optional<SavedRound> paid);
 
 }  // namespace progress

@@ -124,6 +124,10 @@ void RegisterGameScreen() {
       const float y = (row - (rows - 1) / 2.0f) * (TILE_H + TILE_GAP_Y);
       Object* tile = style::Node(tiles, "Tile" + std::to_string(i), {x, y}, {TILE_W, TILE_H});
       style::Fill(tile, style::CARD, 24)->invisible = true;  // the hit area
+      // The keyboard's focus: a ring around the key, under it, shown on one tile at a time.
+      Object* focus = style::Node(tile, "Focus", {0, 0}, {TILE_W + 14, TILE_H + 18});
+      style::Fill(focus, style::PRIMARY, 30)->raycastTarget = false;
+      focus->SetShown(false);
       Object* base = style::Node(tile, "Base", {0, 4}, {TILE_W, TILE_H});
       style::Fill(base, style::TILE_BASE, 24)->raycastTarget = false;
       Object* face = style::Node(tile, "Face", {0, -3}, {TILE_W, TILE_H - 6});

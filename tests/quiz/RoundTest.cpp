@@ -215,6 +215,7 @@ TEST_F(RoundTest, APaidRoundIsRebuiltFromTheStoreAsItWasPaidFor) {
   }
   EXPECT_EQ(back->CountRemoveLetter(), 2);
   EXPECT_EQ(back->Revealed(), 1u << 1);
+  EXPECT_EQ(back->Play().hints, 3) << "each removed tile and revealed slot was a hint paid";
   EXPECT_EQ(back->Slots()[0].letter, u'\0');
   EXPECT_EQ(back->Slots()[1].letter, r.Answer()[1]);
   EXPECT_TRUE(back->Slots()[1].given);
@@ -249,6 +250,37 @@ TEST_F(RoundTest, ASavedRoundThatDoesNotFitItsWordIsRefusedWithOneLogLine) {
   }
   progress::ReadView view(prefs);
   EXPECT_TRUE(quiz::Round::Restore(view, WordAt(2), TILES)) << "it fits its own word";
+}
+
+}  // namespace
+
+namespace {
+
+// What the round tells its word's record: each paid hint, and each wrong row once, however often
+// the same row is checked; emptying a slot lets the next full wrong row count again.
+TEST_F(RoundTest, ItCountsItsPaidHintsAndEachWrongRowOnce) {
+  quiz::Round r = Deal(0);  // ぞう
+  const auto wrong = [&r](size_t k) { return static_cast<size_t>(r.IndexAnswers()[2 + k]); };
+  EXPECT_EQ(r.CheckRow(), quiz::RowCheck::NotFull);
+  r.Place(wrong(0));
+  r.Place(wrong(1));
+  EXPECT_EQ(r.CheckRow(), quiz::RowCheck::Wrong);
+  EXPECT_EQ(r.CheckRow(), quiz::RowCheck::Wrong);
+  EXPECT_EQ(r.Play().wrongRows, 1) << "the same wrong row checked again";
+  r.Empty(1);
+  r.Place(wrong(2));
+  EXPECT_EQ(r.CheckRow(), quiz::RowCheck::Wrong);
+  EXPECT_EQ(r.Play().wrongRows, 2);
+  // A hint that empties a wrong letter's slot also lets the next wrong row count.
+  r.RemoveLetter(static_cast<int32_t>(wrong(2)));
+  r.Place(wrong(3));
+  EXPECT_EQ(r.CheckRow(), quiz::RowCheck::Wrong);
+  EXPECT_EQ(r.Play().wrongRows, 3);
+  EXPECT_EQ(r.Play().hints, 0) << "a hint counts once its price is taken";
+  r.PaidHint();
+  r.PaidHint();
+  EXPECT_EQ(r.Play().hints, 2);
+  EXPECT_TRUE(r.Play().Missed());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their counts, asks only for the pictures of the cards near the view, scrolls, opens a card large
 // on a tap but not on a drag, says what to do when empty; the review pill counts the words due and
 // opens them; the streak shows the days in a row.
+#include "game/quiz/UIGameScene.h"
 #include "game/screens/UIMyWords.h"
 #include "game/state/Progress.h"
 #include "game/state/Review.h"
@@ -140,12 +141,16 @@ TEST_F(MyWordsTest, TheReviewPillCountsTheWordsDueAndOpensThem) {
   StartHome();
   EXPECT_EQ(LabelIn("HomeScene", "TxtReview")->text, "Review · 14 due");
   EXPECT_EQ(LabelIn("HomeScene", "TxtStreak")->text, "1-day streak");
+  // Words due: the pill plays them as review rounds, the missed one first.
   Press("BtnReview");
-  RunSeconds(0.4f);
-  ASSERT_NE(Panel(), nullptr);
-  ASSERT_EQ(Panel()->CardWords().size(), 14u);
-  EXPECT_EQ(Panel()->CardWords().front(), 12);
-  EXPECT_EQ(Text("Heading0"), "Animals  14 / 71");
+  RunSeconds(0.1f);
+  EXPECT_EQ(Panel(), nullptr);
+  ASSERT_NE(UIGameScene::Current(), nullptr);
+  EXPECT_TRUE(UIGameScene::Current()->Reviewing());
+  EXPECT_EQ(UIGameScene::Current()->Index(), 12);
+  eng::Object* band = world_->Find("TxtWordNumber");
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->GetComponent<eng::Label>()->text, "Review 1 / 14");
 }
 
 TEST_F(MyWordsTest, TheStreakShowsDaysInARow) {

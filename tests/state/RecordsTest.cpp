@@ -151,8 +151,8 @@ TEST_F(RecordsTest, AReviewPaysTwoAndMovesTheSchedule) {
   progress::StartSession(prefs);
   review::SetToday(1001);  // two days later is a set day, not a wait
   ASSERT_EQ(progress::ReadLearning(prefs).due.size(), 5u);
-  EXPECT_EQ(progress::SaveReview(prefs, 0, {}), 102);
-  EXPECT_EQ(progress::SaveReview(prefs, 1, {0, 1}), 104);
+  EXPECT_EQ(progress::SaveReview(prefs, 0, {}).coins, 102);
+  EXPECT_EQ(progress::SaveReview(prefs, 1, {0, 1}).coins, 104);
   const progress::Learning l = progress::ReadLearning(prefs);
   EXPECT_EQ(l.words[0].stage, 1);
   EXPECT_EQ(l.words[0].due, 1004);

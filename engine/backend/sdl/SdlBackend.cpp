@@ -56,6 +56,19 @@ Key KeyFromSdl(SDL_Keycode key) {
       return Key::Space;
     case SDLK_BACKSPACE:
       return Key::Backspace;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::Minus;
+    case SDLK_QUOTE:
+      return Key::Apostrophe;
     default:
       return Key::Count;
   }

@@ -71,14 +71,29 @@ std::unique_ptr<WebAssets> PageAssets() {
   return std::make_unique<PageAssetTable>();
 }
 
+// A key's DOM name that is the one character it types, outside ASCII ("ち"), not a name such as
+// "Shift" or "Process".
+static bool IsOneCharacter(std::string_view key) {
+  if (key.empty() || static_cast<unsigned char>(key[0]) < 0x80) return false;
+  const unsigned char lead = static_cast<unsigned char>(key[0]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  return length == key.size();
+}
+
 Key KeyFromDom(std::string_view key) {
   if (key.size() == 1) {
     char c = key[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c >= 'A' && c <= 'Z') return LetterKey(c);
     if (c == ' ') return Key::Space;
+    if (c == '-') return Key::Minus;
+    if (c == '\'') return Key::Apostrophe;
     return Key::Count;
   }
+  if (key == "ArrowLeft" || key == "Left") return Key::Left;
+  if (key == "ArrowRight" || key == "Right") return Key::Right;
+  if (key == "ArrowUp" || key == "Up") return Key::Up;
+  if (key == "ArrowDown" || key == "Down") return Key::Down;
   if (key == "Escape" || key == "Esc") return Key::Escape;
   if (key == "Enter") return Key::Return;
   if (key == "Spacebar") return Key::Space;
@@ -164,7 +179,10 @@ bool WebBackend::PumpEvents(World& world) {
         if (onCanvas) world.Wheel(p, {static_cast<float>(ev[2]), static_cast<float>(ev[3])});
         break;
       case 2:
-        if (Key k = KeyFromDom(key); k != Key::Count) world.KeyDown(k);
+        if (Key k = KeyFromDom(key); k != Key::Count)
+          world.KeyDown(k);
+        else if (IsOneCharacter(key))
+          world.TextInput(key);  // a layout that types kana (or any letter) on the key itself
         break;
       case 6:
         world.TextInput(key);

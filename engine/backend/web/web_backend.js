@@ -107,6 +107,8 @@ var VtWebBackend = {
       window.addEventListener('keydown', function (e) {
         if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
         if (e.target && e.target.tagName === 'INPUT') return;
+        // The game's keys, not the page's: no scrolling on the arrows or Space.
+        if (e.key === ' ' || e.key.indexOf('Arrow') === 0) e.preventDefault();
         VT.unlockAudio();
         VT.events.push([2, e.key]);
         VT.wake();
