@@ -23,8 +23,8 @@ namespace {
 constexpr float ROUND_SIZE = 118;
 // The round buttons' grid: at most this many to a row, each row centred, rows this far apart.
 constexpr int ROUND_COLUMNS = 5;
-constexpr eng::Vec2 ROUND_PITCH = {140, 196};
-constexpr float ROUND_FIRST_ROW = 262;
+constexpr eng::Vec2 ROUND_PITCH = {140, 214};
+constexpr float ROUND_FIRST_ROW = 250;
 
 // One round icon button of the home screen, in the order the grid places them.
 struct RoundEntry {
@@ -37,7 +37,7 @@ struct RoundEntry {
 };
 
 // A round icon button with its short caption underneath (the game's own text under
-// `captionKey`, in the saved language).
+// `captionKey`, in the saved language), on two lines where one is too narrow for it.
 Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* home) {
   Object* b =
       style::ButtonBox(parent, e.name, pos, {ROUND_SIZE, ROUND_SIZE}, e.color, ROUND_SIZE / 2);
@@ -49,12 +49,11 @@ Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* 
   } else {
     style::AppsGlyph(b, "Icon", {0, 0}, 66, style::TEXT_LIGHT);
   }
-  auto* label =
-      style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT, {0, ROUND_SIZE / 2 + 28},
-                  {ROUND_PITCH.x, 40});
+  auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
+                            {0, ROUND_SIZE / 2 + 54}, {ROUND_PITCH.x, 96});
   GameText::Apply(e.captionKey, label);
   label->bold = true;
-  label->wrap = false;
+  label->vAlign = eng::VAlign::Top;
   b->GetComponent<eng::Button>()->Bind(home, e.handler);
   return b;
 }
