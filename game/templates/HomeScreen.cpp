@@ -1,6 +1,7 @@
 // The "Home" screen: the two title lines, the Play button, the review and streak pills, the
 // round icon buttons in centred rows and the music object "BGM". The services are the process's
 // (game/services/Services.h), not the screen's.
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -52,6 +53,8 @@ Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* 
   auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
                             {0, ROUND_SIZE / 2 + 54}, {ROUND_PITCH.x, 96});
   GameText::Apply(e.captionKey, label);
+  // A second line stays close to its first, so it reads as this button's and not the next row's.
+  label->lineSpacing = std::min(label->lineSpacing, 1.1f);
   label->bold = true;
   label->vAlign = eng::VAlign::Top;
   b->GetComponent<eng::Button>()->Bind(home, e.handler);
