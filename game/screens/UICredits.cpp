@@ -152,11 +152,11 @@ void UICredits::BuildPage() {
     b->vAlign = eng::VAlign::Top;
     place(b, s.body, 30);
   }
-  // The last line of the page: the game's version, small, in the interface language.
+  // The last line of the page: the game's version, in the interface language.
   eng::Object* version = content->AddChild("TxtVersion");
   auto* v = version->AddComponent<eng::Label>();
   v->font = first->font;
-  v->fontSize = 20;
+  v->fontSize = style::MIN_TEXT_SIZE;
   v->color = first->color;
   v->hAlign = eng::HAlign::Center;
   v->vAlign = eng::VAlign::Top;

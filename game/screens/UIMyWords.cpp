@@ -25,10 +25,11 @@ namespace {
 constexpr float TAP_SETTLE = 0.12f;
 constexpr float PRELOAD_MARGIN = 260;
 
-// A label's size so that `utf8` fits `letters` letters of `size` on one line.
+// A label's size so that `utf8` fits `letters` letters of `size` on one line, never below the
+// least size a learner reads.
 float FitSize(const std::string& utf8, float size, float letters) {
   const float n = static_cast<float>(eng::ToUtf16(utf8).size());
-  return n > letters ? size * letters / n : size;
+  return std::max(style::MIN_TEXT_SIZE, n > letters ? size * letters / n : size);
 }
 
 std::string Meaning(int32_t index) { return Locale::Meaning(index); }
@@ -164,18 +165,21 @@ eng::Object* UIMyWords::AddCard(eng::Object* content, int32_t word, eng::Vec2 po
   picture->raycastTarget = false;
   const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(word);
   const std::string kana = answer ? eng::ToUtf8(*answer) : "";
-  auto* txtKana = CardText(card, "TxtKana", 188 - CARD_H / 2, 30, style::TEXT, CARD_W - 12);
+  auto* txtKana = CardText(card, "TxtKana", 196 - CARD_H / 2, 40, style::TEXT, CARD_W - 12);
   txtKana->text = kana;
-  txtKana->fontSize = FitSize(kana, 30, 6);
+  txtKana->fontSize = FitSize(kana, 40, 6);
   txtKana->bold = true;
   auto* txtRomaji =
-      CardText(card, "TxtRomaji", 218 - CARD_H / 2, 22, style::SECONDARY_TEXT, CARD_W - 12);
+      CardText(card, "TxtRomaji", 238 - CARD_H / 2, 30, style::SECONDARY_TEXT, CARD_W - 12);
   txtRomaji->text = answer ? Romaji(*answer) : "";
-  txtRomaji->fontSize = FitSize(txtRomaji->text, 22, 12);
-  auto* txtMeaning = CardText(card, "TxtMeaning", 244 - CARD_H / 2, 20, style::TEXT, CARD_W - 12);
+  txtRomaji->fontSize = FitSize(txtRomaji->text, 30, 14);
+  auto* txtMeaning = CardText(card, "TxtMeaning", 292 - CARD_H / 2, 28, style::TEXT, CARD_W - 12);
+  // A long meaning takes a second line.
+  txtMeaning->GetObject().rect.size.y = 76;
+  txtMeaning->wrap = true;
   GameText::ApplyText(Meaning(word), txtMeaning);
   txtMeaning->lineSpacing = 1.0f;
-  txtMeaning->fontSize = FitSize(txtMeaning->text, 20, 14);
+  txtMeaning->fontSize = style::MIN_TEXT_SIZE;
   _CardWords.push_back(word);
   _Pictures.emplace_back(picture);
   _CardTops.push_back(pos.y);

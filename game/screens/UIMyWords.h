@@ -43,8 +43,10 @@ class UIMyWords : public eng::Component {
   // The heading "Animals 12 / 71" in the interface language.
   static std::string Heading(const Group& group);
 
-  static constexpr int COLUMNS = 3;
-  static constexpr float CARD_W = 184, CARD_H = 262, GAP = 12, HEADING_H = 64;
+  // Two cards to a row, so the card's kana, romaji and meaning read at style::MIN_TEXT_SIZE or
+  // more.
+  static constexpr int COLUMNS = 2;
+  static constexpr float CARD_W = 290, CARD_H = 336, GAP = 12, HEADING_H = 64;
 
   eng::Handle<eng::Label> _TxtTitle;
   eng::Handle<eng::Animator> _Anim;

@@ -1,6 +1,7 @@
 #include "game/screens/UIPopUp.h"
 
 #include "game/audio/SoundManager.h"
+#include "game/localisation/GameText.h"
 #include "game/state/Game.h"
 
 void UIPopUp::SetCaption(eng::Button* button, const std::string& text) {
@@ -9,7 +10,7 @@ void UIPopUp::SetCaption(eng::Button* button, const std::string& text) {
 }
 
 void UIPopUp::PopUpInit(const std::string& msg, OKButton OKDelegate, const std::string& OKMsg) {
-  if (_Text) _Text->text = msg;
+  if (_Text) GameText::ApplyText(msg, _Text.Get());  // the language's face draws it
   OKButtonHandler = std::move(OKDelegate);
   if (_OK) {
     _OK->GetObject().localPosition.x = 0;
@@ -20,7 +21,7 @@ void UIPopUp::PopUpInit(const std::string& msg, OKButton OKDelegate, const std::
 
 void UIPopUp::PopUpInit(const std::string& msg, OKButton OKDelegate, const std::string& OKMsg,
                         CancelButton CancelDelegate, const std::string& CancelMsg) {
-  if (_Text) _Text->text = msg;
+  if (_Text) GameText::ApplyText(msg, _Text.Get());  // the language's face draws it
   OKButtonHandler = std::move(OKDelegate);
   CancelButtonHandler = std::move(CancelDelegate);
   if (_OK) {

@@ -199,8 +199,9 @@ void RegisterGameScreen() {
 
     // Rate-us variant (part of the panel; never shown by the rules of a win).
     Object* rate = Variant(panel, "GameEndRateUs");
-    auto* txtRateHead = heading(rate, "TxtFreeCoinRateUs", {0, HEAD_Y}, HEAD_BOX);
-    txtRateHead->fontSize = 38;
+    // Its text is the longest of the headings: smaller, in a taller box reaching to the art.
+    auto* txtRateHead = heading(rate, "TxtFreeCoinRateUs", {0, HEAD_Y - 4}, {560, 194});
+    txtRateHead->fontSize = 30;
     style::Icon(rate, "RateArt", "UI/star", {0, ART_Y}, {100, 100});
     CoinRow(rate, "RateCoins", "TxtRateUsCoins", {0, COINS_Y});
     Object* btnRate = style::CaptionButton(rate, "BtnRateUs", {0, MAIN_Y}, MAIN_BTN, style::GOLD,

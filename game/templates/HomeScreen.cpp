@@ -1,6 +1,7 @@
 // The "Home" screen: the two title lines, the Play button, the review and streak pills, the
 // round icon buttons in centred rows and the music object "BGM". The services are the process's
 // (game/services/Services.h), not the screen's.
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -23,8 +24,8 @@ namespace {
 constexpr float ROUND_SIZE = 118;
 // The round buttons' grid: at most this many to a row, each row centred, rows this far apart.
 constexpr int ROUND_COLUMNS = 5;
-constexpr eng::Vec2 ROUND_PITCH = {140, 196};
-constexpr float ROUND_FIRST_ROW = 262;
+constexpr eng::Vec2 ROUND_PITCH = {140, 214};
+constexpr float ROUND_FIRST_ROW = 250;
 
 // One round icon button of the home screen, in the order the grid places them.
 struct RoundEntry {
@@ -37,7 +38,7 @@ struct RoundEntry {
 };
 
 // A round icon button with its short caption underneath (the game's own text under
-// `captionKey`, in the saved language).
+// `captionKey`, in the saved language), on two lines where one is too narrow for it.
 Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* home) {
   Object* b =
       style::ButtonBox(parent, e.name, pos, {ROUND_SIZE, ROUND_SIZE}, e.color, ROUND_SIZE / 2);
@@ -49,12 +50,13 @@ Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* 
   } else {
     style::AppsGlyph(b, "Icon", {0, 0}, 66, style::TEXT_LIGHT);
   }
-  auto* label =
-      style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT, {0, ROUND_SIZE / 2 + 28},
-                  {ROUND_PITCH.x, 40});
+  auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
+                            {0, ROUND_SIZE / 2 + 54}, {ROUND_PITCH.x, 96});
   GameText::Apply(e.captionKey, label);
+  // A second line stays close to its first, so it reads as this button's and not the next row's.
+  label->lineSpacing = std::min(label->lineSpacing, 1.1f);
   label->bold = true;
-  label->wrap = false;
+  label->vAlign = eng::VAlign::Top;
   b->GetComponent<eng::Button>()->Bind(home, e.handler);
   return b;
 }

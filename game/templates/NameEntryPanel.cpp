@@ -26,9 +26,9 @@ void RegisterNameEntryPanel() {
     field->maxBytes = 64;
 
     auto* hint =
-        style::Text(card, "TxtHint", "", style::MIN_TEXT_SIZE, style::TEXT, {0, 10}, {520, 60});
+        style::Text(card, "TxtHint", "", style::MIN_TEXT_SIZE, style::TEXT, {0, 14}, {520, 76});
     auto* error =
-        style::Text(card, "TxtError", "", style::MIN_TEXT_SIZE, style::RED, {0, 66}, {520, 56});
+        style::Text(card, "TxtError", "", style::MIN_TEXT_SIZE, style::RED, {0, 86}, {520, 56});
     error->bold = true;
 
     Object* save =

@@ -64,7 +64,7 @@ TEST_F(MyWordsTest, SolvedWordsAreGroupedWithTheirCountsAndLoadOnlyTheShownPictu
 
   // A screenful of cards has asked for its pictures, not the list.
   const int first = Panel()->LoadedPictures();
-  EXPECT_GT(first, 9);
+  EXPECT_GT(first, 5);
   EXPECT_LT(first, 24);
   auto asked = [&](const std::string& card) {
     return world_->Find(card)->FindDescendant("ImgWord")->GetComponent<eng::Image>()->HasSprite();
@@ -96,7 +96,7 @@ TEST_F(MyWordsTest, ATapOpensTheCardLargeAndADragOnlyScrolls) {
 
   // A drag that starts on a card scrolls the list and opens nothing.
   world_->Layout();
-  const eng::Vec2 from = world_->Find("Card7")->CanvasRect().Centre();
+  const eng::Vec2 from = world_->Find("Card3")->CanvasRect().Centre();
   world_->PointerDown(from);
   Frames(1);
   for (int i = 1; i <= 6; ++i) {

@@ -7,6 +7,8 @@
 // Steps, run in order:
 //   press:NAME          press the first shown object of that name, through the pointer path
 //   pressin:PANEL/NAME  press NAME inside the shown object PANEL (names repeat across panels)
+//   show:PANEL/NAME     show NAME inside the shown object PANEL, hidden or not (a variant the
+//   hide:PANEL/NAME     rules never pick, such as the end panel's rate-us one); hide it again
 //   wait:SECONDS        run frames for that much game time
 //   answer:K            press the tiles of the first K letters of the answer (K=0: all of them)
 //   apps:N              hand the more-apps panel a list of N sample entries
@@ -126,6 +128,12 @@ int main(int argc, char** argv) {
         const size_t slash = arg.find('/');
         eng::Object* panel = world.Find(arg.substr(0, slash));
         ok = panel && PressObject(world, panel->FindDescendant(arg.substr(slash + 1)));
+      } else if (verb == "show" || verb == "hide") {
+        const size_t slash = arg.find('/');
+        eng::Object* panel = world.Find(arg.substr(0, slash));
+        eng::Object* o = panel ? panel->FindDescendant(arg.substr(slash + 1)) : nullptr;
+        ok = o != nullptr;
+        if (o) o->SetShown(verb == "show");
       } else if (verb == "wait") {
         RunFor(world, std::strtof(arg.c_str(), nullptr));
       } else if (verb == "answer") {
