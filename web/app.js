@@ -40,8 +40,18 @@
     return;
   }
 
+  // The faces loaded before the game starts: those of the first frame, and those the language the
+  // player has chosen needs (BUILD.languages, by the stored KEY_LANGUAGE; a value naming no
+  // language reads as BUILD.fallbackLanguage, as the game reads it).
+  var firstFaces = {};
+  (function () {
+    var value = storedLanguage();
+    var known = BUILD.languages || {};
+    var want = value === null ? [] : known[value] || known[BUILD.fallbackLanguage] || [];
+    Object.keys(BUILD.faces).forEach(function (k) { if (!BUILD.faces[k].lazy || want.indexOf(k) >= 0) firstFaces[k] = true; });
+  })();
   var total = BUILD.wasm.size + BUILD.js.size;  // uncompressed, as the body streams count them
-  Object.keys(BUILD.faces).forEach(function (k) { if (!BUILD.faces[k].range) total += BUILD.faces[k].size; });
+  Object.keys(firstFaces).forEach(function (k) { total += BUILD.faces[k].size; });
   // The bar follows the downloads at most once per animation frame: a style change per network
   // chunk would cost the page's one thread time the start-up needs.
   var done = 0, shown = -1, drawPending = false;
@@ -77,24 +87,51 @@
       document.head.appendChild(s);
     });
   }
-  // Canvas text does not wait for web fonts: every face is loaded before the first frame, but the
-  // faces of a chain only some languages use (range: their unicode-range), which are declared
-  // here and fetched when a label first uses their chain (web_backend.js), so a player who never
-  // shows such a language never downloads them.
+  // The saved language (engine/backend/web/LocalStoragePrefs.h: the one item, or an earlier build's
+  // item per value) as the decimal text of its value; null when none is stored or it cannot be
+  // read (the game then starts in English, or reports the storage itself).
+  function storedLanguage() {
+    try {
+      var item = window.localStorage.getItem('tazuline:prefs');
+      var v = item ? JSON.parse(item).values.KEY_LANGUAGE : undefined;
+      if (v === undefined) v = window.localStorage.getItem('tazuline:prefs:KEY_LANGUAGE');
+      return v === null || v === undefined ? null : String(v);
+    } catch (e) {
+      return null;
+    }
+  }
+  // Canvas text does not wait for web fonts: the first frame's faces (firstFaces) are loaded
+  // before the game starts. The others are declared with their unicode-range and handed to the
+  // game (vtPage.lazyFaces), which fetches one the first time a label draws a character of its
+  // range, or every face of a chain only some languages use the first time a label uses that
+  // chain (web_backend.js); those every language's labels draw (soon: the kana) are fetched once
+  // the first frame is complete, so that the quiz has them.
+  var lazyFaces = [];
   function faces() {
-    return Promise.all(Object.keys(BUILD.faces).map(function (family) {
-      var f = BUILD.faces[family];
-      if (f.range) {
-        document.fonts.add(new FontFace(family, 'url(' + f.url + ') format("woff2")', { display: 'block', unicodeRange: f.range }));
+    var firstFamilies = {};
+    Object.keys(firstFaces).forEach(function (k) { firstFamilies[BUILD.faces[k].family || k] = true; });
+    return Promise.all(Object.keys(BUILD.faces).map(function (key) {
+      var f = BUILD.faces[key], family = f.family || key;
+      var face = new FontFace(family, 'url(' + f.url + ') format("woff2")', f.range ? { display: 'block', unicodeRange: f.range } : { display: 'block' });
+      if (!firstFaces[key]) {
+        document.fonts.add(face);
+        lazyFaces.push({ face: face, family: family, range: f.range, box: f.box, soon: !!f.soon, whole: !firstFamilies[family] });
         return null;
       }
-      var face = new FontFace(family, 'url(' + f.url + ') format("woff2")', { display: 'block' });
       return face.load().then(function (loaded) {
         document.fonts.add(loaded);
         progress(f.size);
-        warmFace(family);
+        if (!f.family) warmFace(family);  // a family cut by range: measured with its first part
       });
-    }));
+    })).then(function () {
+      // A family cut by range is measured once its first frame's part is in.
+      Object.keys(firstFaces).forEach(function (k) { if (BUILD.faces[k].family && !faceBoxes[BUILD.faces[k].family]) warmFace(BUILD.faces[k].family); });
+    });
+  }
+  function soonFaces() {
+    lazyFaces.forEach(function (l) {
+      if (l.soon && l.face.status === 'unloaded') l.face.load().catch(function () { /* the game reports it when it draws them */ });
+    });
   }
   // What the browser makes lazily on first use is made while the code still downloads, so the
   // game's start finds it ready: the canvas's 2D context and its backing store (made by the first
@@ -259,6 +296,7 @@
   var later = laterPictures();
   if (home) stamp('pictures', home.ready);
   onMark('vt-first-complete', later.start);
+  onMark('vt-first-complete', soonFaces);
   if (home) home.ready.then(function (img) { if (!img) later.start(); });
   else later.start();
   withPictures(Promise.all([stamp('compiled', compile()), stamp('script', script(BUILD.js.url)), stamp('faces', faces()), stamp('settings', text('settings.json'))]))
@@ -277,6 +315,7 @@
           pictures: later.pictures,
           home: home,
           faceBoxes: faceBoxes,
+          lazyFaces: lazyFaces,
           settings: got[3],
           credits: BUILD.credits,
           onQuit: function () { show('Thanks for playing! Reload the page to play again.', true); retry.textContent = 'Play again'; },

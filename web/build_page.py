@@ -84,6 +84,31 @@ def cmap_of(data):
     return set(TTFont(io.BytesIO(data)).getBestCmap() or {})
 
 
+def face_box(data):
+    """A face's [ascent, descent] at 100 px as the browser measures its box (fontBoundingBox*):
+    the hhea line metrics. The page hands it to the game for a face not loaded yet, so a chain's
+    line metrics are the same whichever of its faces have arrived."""
+    font = TTFont(io.BytesIO(data))
+    upm = font['head'].unitsPerEm
+    # (Whole pixels at 100 px, rounded half up, as the browser gives them.)
+    return [int(font['hhea'].ascent * 100 / upm + 0.5), int(-font['hhea'].descent * 100 / upm + 0.5)]
+
+
+def parse_range(value):
+    """The code points of a unicode-range value unicode_range wrote."""
+    for span in value.split(','):
+        a, _, b = span[2:].partition('-')
+        yield from range(int(a, 16), int(b or a, 16) + 1)
+
+
+# What the home screen's first frame draws of the default chain, where the chain's faces have it:
+# ASCII, Latin-1's signs, punctuation, currency signs and the glyphs of the home screen's round buttons
+# (game/templates/HomeScreen.cpp: My words' kana). tests/web/fonts.test.mjs checks that the home
+# screen fetches nothing more.
+FIRST_FRAME = (set(range(0x20, 0x7F)) | set(range(0xA0, 0xC0)) | {0xD7, 0xF7} | set(range(0x2000, 0x2070)) |
+               set(range(0x20A0, 0x20C1)) | {ord('あ')})
+
+
 def unicode_range(cmap):
     """A CSS unicode-range value covering exactly the code points `cmap` maps."""
     spans, points = [], sorted(cmap)
@@ -284,14 +309,19 @@ def main():
     # desktop's rule to the texts drawn with that chain; a chain that cannot draw its texts with its
     # own faces fails the build. A face file another chain already has (the Simplified Chinese
     # chain repeats the default chain's faces) is that chain's family again, one download for both.
-    # The faces of a chain no default language uses (English, and Thai, which a value naming no
-    # language reads as) are not part of the first visit: they are declared with their
-    # unicode-range and fetched when a label first uses the chain (web_backend.js).
+    # Each face of the default chain is cut by unicode-range into the part the home screen's first
+    # frame draws (FIRST_FRAME: Latin, punctuation and the home screen's glyphs, where no earlier
+    # face of the chain has them), which the page loads before it starts, and the rest (kana,
+    # Thai...), declared for its characters and fetched the first time a label draws one of them
+    # (web_backend.js); the faces of a chain no default language uses come whole when a label
+    # first uses the chain. The faces a language's own texts need are loaded before the first
+    # frame for a player who has chosen it (BUILD.languages).
     try:
         by_face = charset.texts_by_face(args.game)
         hans = charset.hans_texts(args.game)
-        eager = {charset.DEFAULT_FACE} | {l.face for l in charset.language_files(args.game)
-                                         if l.value in (0, 1)}
+        languages = charset.language_files(args.game)
+        own = charset.characters(charset.game_texts(args.game))
+        eager = {charset.DEFAULT_FACE} | {l.face for l in languages if l.value in (0, 1)}
     except charset.SourceError as e:
         sys.exit('build_page: %s' % e)
     credit_texts = [('CREDITS.txt:%d' % k, t) for k, t in
@@ -306,7 +336,7 @@ def main():
         path = 'Fonts/' + folder
         texts = by_face.setdefault(path, by_face[charset.DEFAULT_FACE])
         keep = charset.keep(texts)
-        families, cmaps, lazy = [], [], []
+        families, cmaps, lazy, earlier = [], [], [], set()
         for n, line in enumerate(l.strip() for l in read(chain).decode('utf-8').splitlines()):
             if not line or line.startswith('#'):
                 continue
@@ -315,26 +345,57 @@ def main():
                 family, cmap = built[digest(source)]
                 families.append(family)
                 cmaps.append((family, cmap))
+                earlier |= cmap
                 continue
             family = 'vt-%s-%d' % (folder, len(families))
-            data = subset_font(os.path.join(fonts_dir, folder, line), keep, work, family)
+            src = os.path.join(fonts_dir, folder, line)
+            data = subset_font(src, keep, work, family)
             if not draws_anything(data):
                 print('build_page: %s/%s draws none of the page\'s characters; left out' % (folder, line))
                 continue
-            url = out.hashed(data, family, 'woff2')
             cmap = cmap_of(data)
-            face = {'url': url, 'size': len(data)}
+            box = face_box(data)
             if path in eager:
-                shell.append(url)
-            else:
-                face['range'] = unicode_range(cmap)
+                first = (cmap & FIRST_FRAME) - earlier
+                # (A part that draws nothing an earlier face lacks is never drawn: left out.)
+                parts = [p for p in (first, cmap - first) if p - earlier]
+                parts = [(family if len(parts) == 1 else family + '.' + str(k), p) for k, p in enumerate(parts)]
+                for key, part in parts:
+                    seg = data if part == cmap else subset_font(src, part, work, key.replace('.', '-'))
+                    face = {'url': out.hashed(seg, key, 'woff2'), 'size': len(seg), 'box': box}
+                    if key != family:
+                        face['family'] = family
+                    if part != first:  # not the first frame's: declared for what it draws
+                        face['range'] = unicode_range(part - earlier)
+                        face['lazy'] = True
+                        face['soon'] = bool((part - earlier) & own)  # every language's labels draw these
+                    elif part != cmap:
+                        face['range'] = unicode_range(part)
+                    if not face.get('lazy'):
+                        shell.append(face['url'])
+                    build['faces'][key] = face
+            elif cmap - earlier:
+                build['faces'][family] = {'url': out.hashed(data, family, 'woff2'), 'size': len(data),
+                                          'box': box, 'range': unicode_range(cmap - earlier), 'lazy': True}
                 lazy.append(family)
-            build['faces'][family] = face
             built[digest(source)] = (family, cmap)
             families.append(family)
             cmaps.append((family, cmap))
+            earlier |= cmap
         chain_faces[path] = cmaps
         build['assets']['fonts'][path] = {'families': families, 'lazy': lazy}
+    # What a player who has chosen a language needs before the first frame: every declared face
+    # of that language's chain that draws a character of its texts. A stored value that names no
+    # language reads as Thai (game/localisation/Locale.h), so the page takes BUILD.fallbackLanguage's.
+    build['languages'] = {}
+    for lang in languages:
+        chars = charset.characters(lang.texts)
+        fams = build['assets']['fonts'].get(lang.face, {}).get('families', [])
+        need = sorted(k for k, f in build['faces'].items() if f.get('lazy') and f.get('family', k) in fams and
+                      chars & set(parse_range(f['range'])))
+        build['languages'][str(lang.value)] = need
+        if lang.code == 'th':
+            build['fallbackLanguage'] = str(lang.value)
     # The credits page the game shows is the assets' copy of CREDITS.md: checked as it is.
     problems = charset.build_problems({p: t + credit_texts for p, t in by_face.items()},
                                       chain_faces, hans)
@@ -416,7 +477,7 @@ def main():
     preloads = ['<link rel="preload" href="%s" as="fetch" type="application/wasm" crossorigin>' % build['wasm']['url'],
                 '<link rel="preload" href="%s" as="script">' % build['js']['url']]
     preloads += ['<link rel="preload" href="%s" as="font" type="font/woff2" crossorigin>' % f['url']
-                 for f in build['faces'].values() if 'range' not in f]
+                 for f in build['faces'].values() if not f.get('lazy')]
     # (The pictures are not preloaded: the loader asks for the home screen's as the code's last
     # bytes arrive, so they never share the network with it, and for the rest once the home
     # screen is complete.)

@@ -43,8 +43,8 @@ function probeFaces() {
 function measureAll({ chains, faces, probes, texts }) {
   const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)).buffer;
   return (async () => {
-    await Promise.all(Object.entries(faces).map(async ([family, url]) => {
-      document.fonts.add(await new FontFace(family, 'url(' + url + ') format("woff2")').load());
+    await Promise.all(faces.map(async ([family, url, range]) => {
+      document.fonts.add(await new FontFace(family, 'url(' + url + ') format("woff2")', range ? { unicodeRange: range } : {}).load());
     }));
     await Promise.all(probes.map(async (data, k) => {
       document.fonts.add(await new FontFace('vt-probe-' + k, bytes(data)).load());
@@ -78,7 +78,7 @@ test('every text of the game is drawn by the page\'s own font faces, nothing by 
   const build = buildTable();
   const chains = Object.fromEntries(Object.entries(build.assets.fonts).map(([p, f]) => [p, f.families]));
   assert.ok(Object.keys(chains).length > 0, 'the page has no font chain');
-  const faces = Object.fromEntries(Object.entries(build.faces).map(([f, x]) => [f, x.url]));
+  const faces = Object.entries(build.faces).map(([k, x]) => [x.family || k, x.url, x.range]);
   const texts = python([join(h.ROOT, 'tools', 'lib', 'charset.py'), '--texts']).trim().split('\n').map((l) => JSON.parse(l));
   build.credits.split('\n').forEach((text, k) => { if (text.trim()) texts.push({ where: 'CREDITS.txt:' + (k + 1), text }); });
   assert.ok(texts.length > 600, `only ${texts.length} texts`);
@@ -100,31 +100,68 @@ test('every text of the game is drawn by the page\'s own font faces, nothing by 
   assert.deepEqual(problems.map((p) => `${p.font} ${p.weight}: ${p.where}: "${shown(p.line)}" falls back at ${p.chars.join(', ')}`), []);
 });
 
-test('a chain only some languages use is declared by its unicode-range and never fetched by a page that does not show it', async () => {
+// A first visit's face downloads: before the first complete frame (the page's mark) and by the
+// end of the first round, by the stored language, the faces by their build table keys.
+async function faceFetches(prefs, play) {
   const build = buildTable();
-  const lazy = Object.entries(build.faces).filter(([, f]) => f.range);
-  assert.ok(lazy.length > 0, 'no face is left out of the first visit');
-  const hans = build.assets.fonts['Fonts/NikumaruHans'];
-  assert.deepEqual(hans.lazy, lazy.map(([family]) => family));
-  // After its own first face the chain is the default chain's faces, one download for both.
-  assert.deepEqual(hans.families.slice(1), build.assets.fonts['Fonts/Nikumaru'].families);
+  const context = await env.chrome.browser.newContext(h.PHONE);
+  if (prefs !== undefined) await context.addInitScript((p) => localStorage.setItem('tazuline:prefs', p), prefs);
+  const page = await context.newPage();
+  await h.open(page, env.server.url);
+  const first = await page.evaluate(() => {
+    const mark = performance.getEntriesByName('vt-first-complete', 'mark')[0].startTime;
+    return performance.getEntriesByType('resource').filter((r) => r.startTime < mark).map((r) => r.name);
+  });
+  if (play) {
+    await h.press(page, 'BtnPlay');
+    await h.quizPicture(page);
+  }
+  await h.settle(page);
+  const all = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name));
+  await context.close();
+  const keys = (urls) => Object.keys(build.faces).filter((k) => urls.some((u) => u.endsWith(build.faces[k].url))).sort();
+  return { build, first: keys(first), round: keys(all) };
+}
 
+test('the first frame fetches only its own faces, or the chosen language\'s besides; the rest when drawn', async () => {
+  const build = buildTable();
+  const firstFrame = Object.keys(build.faces).filter((k) => !build.faces[k].lazy).sort();
+  assert.ok(firstFrame.length > 0 && firstFrame.length < Object.keys(build.faces).length);
+  const lang = build.languages;
+  const cases = [
+    ['English, nothing stored', undefined, [], true],
+    ['Thai', '{"format":1,"values":{"KEY_LANGUAGE":1}}', lang['1']],
+    ['a value naming no language (read as Thai)', '{"format":1,"values":{"KEY_LANGUAGE":77}}', lang[build.fallbackLanguage]],
+    ['Simplified Chinese', '{"format":1,"values":{"KEY_LANGUAGE":2}}', lang['2']],
+    ['not our item', 'garbage', []],
+  ];
+  assert.ok(lang['1'].includes('vt-Nikumaru-1'), 'Thai is not loaded ahead for a Thai player');
+  assert.ok(lang['2'].includes('vt-NikumaruHans-0'));
+  for (const [what, prefs, extra, play] of cases) {
+    const { first, round } = await faceFetches(prefs, play);
+    assert.deepEqual(first, [...new Set([...firstFrame, ...extra])].sort(), what);
+    // The quiz draws kana: the default chain's other part is in once the home screen is
+    // complete; Thai and the Chinese chain only where the language shows them.
+    const soon = Object.keys(build.faces).filter((k) => build.faces[k].soon);
+    for (const k of soon) assert.ok(round.includes(k), `${what}: ${k} not fetched by the first round`);
+    for (const k of ['vt-Nikumaru-1', 'vt-NikumaruHans-0']) {
+      if (!extra.includes(k)) assert.ok(!round.includes(k), `${what}: ${k} was fetched`);
+    }
+  }
+});
+
+test('a face declared for its characters is fetched when a label draws one, and the frame drawn again', async () => {
+  const build = buildTable();
+  const thai = build.faces['vt-Nikumaru-1'];
+  assert.ok(thai && thai.lazy && /U\+E/.test(thai.range), 'Thai is not declared by its range');
   const context = await env.chrome.browser.newContext(h.PHONE);
   const page = await context.newPage();
-  const fetched = [];
-  page.on('request', (r) => fetched.push(r.url()));
   await h.open(page, env.server.url);
-  await h.press(page, 'BtnPlay');
-  await h.quizPicture(page);
+  const status = () => page.evaluate(() => [...document.fonts].find((f) => f.family.replace(/"/g, '') === 'vt-Nikumaru-1').status);
+  assert.equal(await status(), 'unloaded');
+  await h.press(page, 'BtnSettings');
+  await h.press(page, 'BtnLanguage');  // the language list names Thai in Thai
   await h.settle(page);
-  const declared = await page.evaluate(() => [...document.fonts].map((f) => ({ family: f.family.replace(/"/g, ''), range: f.unicodeRange, status: f.status })));
+  assert.equal(await status(), 'loaded');
   await context.close();
-  for (const [family, face] of lazy) {
-    assert.ok(!fetched.some((u) => u.endsWith(face.url)), `${family} was fetched`);
-    const d = declared.find((f) => f.family === family);
-    assert.ok(d, `${family} is not declared`);
-    assert.equal(d.status, 'unloaded');
-    assert.match(d.range, /^U\+[0-9A-F]/);
-    assert.notEqual(d.range, 'U+0-10FFFF');
-  }
 });

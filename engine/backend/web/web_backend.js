@@ -29,6 +29,8 @@ var VtWebBackend = {
     tinted: null,
     metrics: {},
     fontStrings: {},
+    facesSeen: {},
+    facesPending: 0,
     clipDepth: 0,
     held: null,  // the ids of the pointers down (a Set)
     backdrop: '#000',
@@ -372,6 +374,50 @@ var VtWebBackend = {
         console.error('[web] a font face could not be loaded (' + (e && e.message ? e.message : e) + '); its texts are drawn with the browser\'s fonts');
       });
     },
+    // The faces the loader declared for their characters only (vtPage.lazyFaces: {face, family,
+    // range, box, whole: no part of the family loaded before the start}) are fetched the first time a label of a chain that lists their family draws
+    // or measures a character of their range, and the frame drawn again when they arrive, as above.
+    // Each text is looked at once per chain (texts of ASCII alone never: the first frame's faces
+    // have all of it).
+    needFaces: function (font, text) {
+      var lazy = VT.page.lazyFaces;
+      if (!lazy || !lazy.length || !/[^\x00-\x7f]/.test(text)) return;
+      var seen = VT.facesSeen[font] || (VT.facesSeen[font] = new Set());
+      if (seen.has(text)) return;
+      if (seen.size > 4096) seen.clear();
+      seen.add(text);
+      var entry = VT.manifest.fonts[font];
+      var fams = entry && entry.families ? entry.families : [];
+      lazy.forEach(function (l) {
+        if (l.asked || fams.indexOf(l.family) < 0) return;
+        if (!l.spans) l.spans = l.range.split(',').map(function (s) {
+          var ab = s.slice(2).split('-');
+          return [parseInt(ab[0], 16), parseInt(ab[1] || ab[0], 16)];
+        });
+        for (var c of text) {
+          var cp = c.codePointAt(0);
+          if (l.spans.some(function (s) { return cp >= s[0] && cp <= s[1]; })) {
+            VT.loadFace(l);
+            return;
+          }
+        }
+      });
+    },
+    loadFace: function (l) {
+      l.asked = true;
+      if (l.face.status === 'loaded') return;  // in before anything was drawn without it
+      VT.facesPending++;
+      (l.face.status === 'unloaded' ? l.face.load() : l.face.loaded).then(function () {
+        VT.facesPending--;
+        VT.metrics = {};
+        VT.fontsChanged = true;
+        VT.dirty = true;
+        VT.wake();
+      }, function (e) {
+        VT.facesPending--;
+        console.error('[web] a font face could not be loaded (' + (e && e.message ? e.message : e) + '); its texts are drawn with the browser\'s fonts');
+      });
+    },
     fontString: function (font, size, bold) {
       var fams = VT.fontStrings[font];
       if (fams === undefined) {
@@ -404,7 +450,11 @@ var VtWebBackend = {
     // still downloads; a face it has no box for is measured here.
     faceBox: function (family, bold) {
       var handed = VT.page.faceBoxes && VT.page.faceBoxes[(bold ? 'bold ' : '') + family];
-      return handed || VT.measureFace(VT.mctx, family, bold);
+      if (handed) return handed;
+      // A declared face's box comes with it, as the build read it: the chain's lines stand the
+      // same before it arrives as after.
+      var lazy = (VT.page.lazyFaces || []).filter(function (l) { return l.family === family && l.whole; })[0];
+      return lazy ? lazy.box : VT.measureFace(VT.mctx, family, bold);
     },
     measureFace: function (ctx, family, bold) {
       VT.setFont(ctx, (bold ? 'bold ' : '') + '100px "' + family + '"');
@@ -516,7 +566,8 @@ var VtWebBackend = {
           return t;
         },
         frames: function () { return VT.frames; },
-        idle: function () { return VT.slept || !!VT.sleepTimer; },
+        // (Not while a face a label asked for is on its way: its arrival draws again.)
+        idle: function () { return !VT.facesPending && (VT.slept || !!VT.sleepTimer); },
         stopped: function () { return VT.stopped; },
         // Sound after the first press: the clips decoded and failed, and the voices sounding now.
         audio: function () {
@@ -534,12 +585,16 @@ var VtWebBackend = {
           var ctx = document.createElement('canvas').getContext('2d'), measured = {};
           Object.keys(VT.manifest.fonts).forEach(function (path) {
             var lazy = VT.manifest.fonts[path].lazy || [];  // not loaded ahead: never handed
-            (VT.manifest.fonts[path].families || []).filter(function (f) { return lazy.indexOf(f) < 0; }).forEach(function (f) {
+            var later = (VT.page.lazyFaces || []).filter(function (l) { return l.whole; }).map(function (l) { return l.family; });
+            (VT.manifest.fonts[path].families || []).filter(function (f) { return lazy.indexOf(f) < 0 && later.indexOf(f) < 0; }).forEach(function (f) {
               measured[f] = VT.measureFace(ctx, f, false);
               measured['bold ' + f] = VT.measureFace(ctx, f, true);
             });
           });
-          return { handed: VT.page.faceBoxes || null, measured: measured };
+          // The boxes of the faces declared for later, as the build read them.
+          var declared = {};
+          (VT.page.lazyFaces || []).filter(function (l) { return l.whole; }).forEach(function (l) { declared[l.family] = l.box; });
+          return { handed: VT.page.faceBoxes || null, measured: measured, declared: declared };
         },
         // When the first frame and the first complete frame were drawn (their drawing calls made),
         // and when the browser had rendered the complete one (its canvas flushed: a picture the
@@ -620,8 +675,9 @@ var VtWebBackend = {
   },
   vt_js_text: function (linesPtr, fontPtr, size, lineSpacing, linePitch, bold, hAlign, vAlign, x, y, w, h, r, g, b, a) {
     VT.startDrawing();
-    var lines = UTF8ToString(linesPtr).split('\n');
+    var text = UTF8ToString(linesPtr), lines = text.split('\n');
     var font = UTF8ToString(fontPtr);
+    VT.needFaces(font, text);
     var m = VT.chainMetrics(font, bold);
     var ascent = m.ascent * size, descent = m.descent * size;
     // Fixed bands (linePitch > 0): line i's band starts at i * linePitch, its glyphs centred in it.
@@ -661,9 +717,10 @@ var VtWebBackend = {
     }
   },
   vt_js_measure: function (textPtr, fontPtr, size, bold) {
-    var ctx = VT.mctx;
-    VT.setFont(ctx, VT.fontString(UTF8ToString(fontPtr), size, bold));
-    return ctx.measureText(UTF8ToString(textPtr)).width;
+    var ctx = VT.mctx, font = UTF8ToString(fontPtr), text = UTF8ToString(textPtr);
+    VT.needFaces(font, text);
+    VT.setFont(ctx, VT.fontString(font, size, bold));
+    return ctx.measureText(text).width;
   },
   // The word boundaries Intl.Segmenter finds in the UTF-8 text, as byte offsets written to
   // out[0..cap); returns how many (0 when the browser has no segmenter). Thai and Chinese are
