@@ -117,6 +117,14 @@ async function faceFetches(prefs, play) {
     await h.quizPicture(page);
   }
   await h.settle(page);
+  // The faces every language draws soon are asked for when the first complete frame's mark is
+  // observed, which may come after the page went idle: give them a moment (a face never fetched
+  // still fails below).
+  const soon = Object.values(build.faces).filter((f) => f.soon).map((f) => f.url);
+  await page.waitForFunction((urls) => {
+    const names = performance.getEntriesByType('resource').map((r) => r.name);
+    return urls.every((u) => names.some((n) => n.endsWith(u)));
+  }, soon, { timeout: 5000 }).catch(() => {});
   const all = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name));
   await context.close();
   const keys = (urls) => Object.keys(build.faces).filter((k) => urls.some((u) => u.endsWith(build.faces[k].url))).sort();
