@@ -106,13 +106,35 @@ var VtWebBackend = {
         VT.wake();
       }, { passive: false });
       VT.canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+      // Keys come from the document whatever has the focus (the canvas or nothing): no element
+      // that takes text is focused for play, so a touch device opens no on-screen keyboard. The
+      // name field's input sends its own keys (vt_js_text_start). A key an input method is
+      // composing with is the input method's (Enter there commits the composition, Backspace
+      // edits it); its text comes with compositionend. Held keys do not repeat, except Backspace,
+      // as on the desktop.
       window.addEventListener('keydown', function (e) {
-        if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) return;
-        if (e.target && e.target.tagName === 'INPUT') return;
+        if (VT.fromField(e) || e.isComposing || e.keyCode === 229) return;
+        if (e.ctrlKey || e.metaKey || e.altKey) return;
+        if (e.repeat && e.key !== 'Backspace') return;
         // The game's keys, not the page's: no scrolling on the arrows or Space.
-        if (e.key === ' ' || e.key.indexOf('Arrow') === 0) e.preventDefault();
+        if (e.key === ' ' || e.key === 'Spacebar' || e.key.indexOf('Arrow') === 0) e.preventDefault();
         VT.unlockAudio();
         VT.events.push([2, e.key]);
+        VT.wake();
+      });
+      // Text an input method commits outside the name field (a composition ended, or kana
+      // inserted) is typed text, as the desktop's; what it shows while composing is not sent.
+      // Only inserted text is taken from beforeinput: a composition's own steps come as
+      // compositionend, which would otherwise be typed twice.
+      document.addEventListener('compositionend', function (e) {
+        if (VT.fromField(e) || !e.data) return;
+        VT.events.push([6, e.data]);
+        VT.wake();
+      });
+      document.addEventListener('beforeinput', function (e) {
+        if (VT.fromField(e) || e.inputType !== 'insertText' || !e.data) return;
+        e.preventDefault();
+        VT.events.push([6, e.data]);
         VT.wake();
       });
       document.addEventListener('visibilitychange', function () {
@@ -152,6 +174,14 @@ var VtWebBackend = {
       var r = VT.canvas.getBoundingClientRect();
       var kx = r.width > 0 ? VT.canvas.width / r.width : 1, ky = r.height > 0 ? VT.canvas.height / r.height : 1;
       return { x: ((cx - r.left) * kx - VT.fit.x) / VT.fit.scale, y: ((cy - r.top) * ky - VT.fit.y) / VT.fit.scale };
+    },
+
+    // Whether an event comes from an element that takes text: the name field's input, which
+    // sends its own (vt_js_text_start), or a field of the host page's, whose keys are its own.
+    fromField: function (e) {
+      var t = e.target;
+      if (!t || t.nodeType !== 1) return false;
+      return t === VT.textInput || t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || !!t.isContentEditable;
     },
 
     canvasToPage: function (x, y) {
