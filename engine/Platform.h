@@ -30,6 +30,11 @@ class IPlatform {
   // ends it. Typed text then reaches World::TextInput and World::TextEditing.
   virtual void StartTextInput(const Rect& area) = 0;
   virtual void StopTextInput() = 0;
+  // While a screen takes typed letters with no field (the quiz's keyboard play): a desktop keeps
+  // its input method on, its candidate window beside `area`, so kana it commits reach
+  // World::TextInput; a touch device does nothing, so no on-screen keyboard opens over the game
+  // (the default). Null ends it; a field's own text input comes and goes as before.
+  virtual void AcceptTyping(const Rect* area) { (void)area; }
 };
 
 // True for a well-formed http:// or https:// link without control characters or spaces.

@@ -155,6 +155,8 @@ class World {
   // Shares a short text through the backend (the clipboard or a share sheet); logged.
   ShareResult ShareText(const std::string& text);
   Reachability GetReachability() { return backend_.Platform().GetReachability(); }
+  // A screen that takes typed letters with no field (IPlatform::AcceptTyping); null ends it.
+  void AcceptTyping(const Rect* area) { backend_.Platform().AcceptTyping(area); }
 
   // --- Drawing -------------------------------------------------------------------------------
   void Layout();

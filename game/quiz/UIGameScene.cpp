@@ -58,6 +58,7 @@ bool UIGameScene::OpenReview(eng::World& world) {
 }
 
 void UIGameScene::OnDestroy() {
+  GetWorld().AcceptTyping(nullptr);
   if (Game::instance()->_RewardBasedVideoAd)
     Game::instance()->_RewardBasedVideoAd->RemoveRewardHandler(this);
   if (g_current.SameTarget(eng::Handle<UIGameScene>(this))) g_current.Reset();
@@ -80,6 +81,12 @@ void UIGameScene::Start() {
   SetLanguage();
   InitGame();
   SetCoinUI(GetWorld().Prefs().GetInt(Const::KEY_COIN_AMOUNT));
+  // Keyboard play: a desktop's input method stays on over the tiles, so the kana it commits
+  // place tiles; a touch device opens nothing (the platform decides).
+  if (eng::Object* tiles = _GuessAnswer.Get()) {
+    const eng::Rect area = tiles->CanvasRect();  // where the candidate window goes
+    GetWorld().AcceptTyping(&area);
+  }
 }
 
 void UIGameScene::FindParts() {

@@ -526,7 +526,7 @@ TEST_F(SdlTest, ALabelWithALinePitchPutsEachLineInItsBand) {
   EXPECT_TRUE(Ink(shot, 40, 100 + 480, 40 + 200, 1280).Empty()) << "four bands, no more";
 }
 
-TEST_F(SdlTest, TextInputRunsOnlyWhileAFieldHasTheFocusAndDeliversTypedText) {
+TEST_F(SdlTest, TextInputRunsWhileAFieldHasTheFocusOrAScreenTakesTypingAndDeliversTypedText) {
   auto b = Open();
   MapPrefs prefs;
   eng::World world(*b, prefs);
@@ -553,5 +553,24 @@ TEST_F(SdlTest, TextInputRunsOnlyWhileAFieldHasTheFocusAndDeliversTypedText) {
   world.Frame();
   EXPECT_EQ(field->text, "日");
   world.FocusText(nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  // A screen that takes typed letters (the quiz) keeps the input method on, through a field's
+  // focus and its end, and the kana it commits reach the World's typed list.
+  const eng::Rect tiles{0, 800, 720, 300};
+  world.AcceptTyping(&tiles);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  world.FocusText(field);
+  world.FocusText(nullptr);
+  EXPECT_TRUE(SDL_IsTextInputActive()) << "the field's end leaves the screen's typing on";
+  SDL_Event kana{};
+  kana.type = SDL_TEXTINPUT;
+  std::snprintf(kana.text.text, sizeof kana.text.text, "%s", "ぞ");
+  push(kana);
+  world.Frame();
+  bool seen = false;
+  for (const eng::World::Typed& t : world.TypedThisFrame()) seen |= t.text == "ぞ";
+  EXPECT_TRUE(seen) << "the committed kana is in the frame's typed list";
+  world.AcceptTyping(nullptr);
   EXPECT_FALSE(SDL_IsTextInputActive());
 }

@@ -225,27 +225,52 @@ Vec2 SdlBackend::FingerToPixels(float x, float y) const {
   return {x * static_cast<float>(pw), y * static_cast<float>(ph)};
 }
 
+void SdlBackend::PlaceTextInput(const Rect& area) {
+  if (!renderer_) return;
+  // The input method's candidate window goes just under the area, in window coordinates.
+  const sdl::CanvasFit fit = Fit();
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const float sx = pw > 0 ? static_cast<float>(ww) / static_cast<float>(pw) : 1;
+  const float sy = ph > 0 ? static_cast<float>(wh) / static_cast<float>(ph) : 1;
+  SDL_Rect r{static_cast<int>((fit.x + area.x * fit.scale) * sx),
+             static_cast<int>((fit.y + area.y * fit.scale) * sy),
+             static_cast<int>(area.w * fit.scale * sx), static_cast<int>(area.h * fit.scale * sy)};
+  SDL_SetTextInputRect(&r);
+}
+
 void SdlBackend::StartTextInput(const Rect& area) {
   if (!window_) return;
-  if (renderer_) {
-    // The input method's candidate window goes just under the field, in window coordinates.
-    const sdl::CanvasFit fit = Fit();
-    int ww = 0, wh = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    const float sx = pw > 0 ? static_cast<float>(ww) / static_cast<float>(pw) : 1;
-    const float sy = ph > 0 ? static_cast<float>(wh) / static_cast<float>(ph) : 1;
-    SDL_Rect r{static_cast<int>((fit.x + area.x * fit.scale) * sx),
-               static_cast<int>((fit.y + area.y * fit.scale) * sy),
-               static_cast<int>(area.w * fit.scale * sx),
-               static_cast<int>(area.h * fit.scale * sy)};
-    SDL_SetTextInputRect(&r);
-  }
+  fieldTyping_ = true;
+  PlaceTextInput(area);
   SDL_StartTextInput();
 }
 
 void SdlBackend::StopTextInput() {
-  if (window_) SDL_StopTextInput();
+  if (!window_) return;
+  fieldTyping_ = false;
+  // A screen that takes typed letters keeps the input method on, back beside its own area.
+  if (screenTyping_) {
+    PlaceTextInput(*screenTyping_);
+    return;
+  }
+  SDL_StopTextInput();
+}
+
+void SdlBackend::AcceptTyping(const Rect* area) {
+  if (!window_) return;
+  if (area)
+    screenTyping_ = *area;
+  else
+    screenTyping_.reset();
+  if (fieldTyping_) return;  // the field's input goes on; its end looks at screenTyping_
+  if (area) {
+    PlaceTextInput(*area);
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
 }
 
 void SdlBackend::Press(World& world, float px, float py, int64_t pointer) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,7 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
   // SDL text input with the system's input method, its candidate window placed by the field.
   void StartTextInput(const Rect& area) override;
   void StopTextInput() override;
+  void AcceptTyping(const Rect* area) override;
   void SetReachabilityProvider(std::function<Reachability()> provider) {
     reachability_ = std::move(provider);
   }
@@ -108,6 +110,10 @@ class SdlBackend : public IBackend, public IResources, public IPlatform {
 
   std::string assetDir_;
   SDL_Window* window_ = nullptr;
+  // Text input's owners: a focused field, and a screen that takes typed letters (AcceptTyping).
+  bool fieldTyping_ = false;
+  std::optional<Rect> screenTyping_;
+  void PlaceTextInput(const Rect& area);
   SDL_Renderer* renderer_ = nullptr;
   bool videoInit_ = false, ttfInit_ = false;
   std::unique_ptr<sdl::SdlAudio> audio_;
