@@ -3,7 +3,8 @@
 // at any window size and in either language; it is not part of the game.
 //
 //   look_shots [--size WxH] [--lang N] [--data-dir DIR] [--settings FILE] [--seed S]
-//              [--screen NAME] [--pref KEY=VALUE]... STEP...
+//              [--screen NAME] [--pref KEY=VALUE]... [--today YYYY-MM-DD] STEP...
+// --today is the game's own option: the day the word records and the review schedule count with.
 // Steps, run in order:
 //   press:NAME          press the first shown object of that name, through the pointer path
 //   pressin:PANEL/NAME  press NAME inside the shown object PANEL (names repeat across panels)
@@ -11,6 +12,13 @@
 //   hide:PANEL/NAME     rules never pick, such as the end panel's rate-us one); hide it again
 //   wait:SECONDS        run frames for that much game time
 //   answer:K            press the tiles of the first K letters of the answer (K=0: all of them)
+//   spell               press, slot by slot, a shown tile carrying the letter the first empty
+//                       slot needs until the row is full (a round a hint has already begun)
+//   next                press the end panel's next button, whichever variant is shown
+//   wheel:NAME/DY       turn the wheel over the shown object NAME by DY canvas units (positive:
+//                       towards the end of the scroll view under it)
+//   mywords:due         open My words on the words due for review (the home screen's review
+//                       button opens it only when none are due: it starts their rounds instead)
 //   apps:N              hand the more-apps panel a list of N sample entries
 //   board:N             the online leaderboard as N sample rows (the player's name among them)
 //                       and its service as set up
@@ -22,21 +30,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Services.h"
 #include "engine/Log.h"
 #include "engine/Templates.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/store/SqlitePrefs.h"
 #include "game/quiz/UIGameScene.h"
 #include "game/screens/Helper.h"
 #include "game/screens/MoreApps.h"
+#include "game/screens/UIMyWords.h"
 #include "game/services/Services.h"
 #include "game/state/Const.h"
 #include "game/state/Game.h"
+#include "game/state/Review.h"
 #include "game/templates/Templates.h"
 
 namespace {
@@ -58,6 +70,26 @@ bool PressObject(eng::World& world, eng::Object* o) {
   world.PointerDown(o->CanvasRect().Centre());
   world.Frame();
   return true;
+}
+
+// Presses, slot by slot, a shown tile carrying the letter the first empty slot needs, until the
+// row is full. False when a slot's letter is on no shown tile.
+bool Spell(eng::World& world, UIGameScene& scene) {
+  const std::u16string* answer = Game::instance()->_DBWord.GetAnswer(scene.Index());
+  eng::Object* tiles = scene.TileArea();
+  if (!answer || !tiles) return false;
+  for (size_t pressed = 0; pressed < answer->size() && !scene.GameEndFlag(); ++pressed) {
+    const int32_t slot = scene.FirstEmptySlot();
+    if (slot < 0 || static_cast<size_t>(slot) >= answer->size()) return false;
+    const std::string letter = eng::ToUtf8(answer->substr(static_cast<size_t>(slot), 1));
+    eng::Object* tile = nullptr;
+    for (size_t t = 0; !tile && t < tiles->ChildCount(); ++t) {
+      eng::Label* label = UIGameScene::LabelOf(tiles->Child(t));
+      if (tiles->Child(t)->ShownSelf() && label && label->text == letter) tile = tiles->Child(t);
+    }
+    if (!PressObject(world, tile)) return false;
+  }
+  return scene.GameEndFlag();
 }
 
 }  // namespace
@@ -89,6 +121,10 @@ int main(int argc, char** argv) {
       const size_t eq = v.find('=');
       if (eq == std::string::npos) return Fail("--pref needs KEY=VALUE");
       presets.emplace_back(v.substr(0, eq), std::atoi(v.c_str() + eq + 1));
+    } else if (a == "--today") {
+      const std::optional<int32_t> day = review::ParseDate(value());
+      if (!day) return Fail("--today needs a date YYYY-MM-DD");
+      review::SetToday(day);
     } else if (a == "--screen") {
       screen = value();
     } else {
@@ -147,6 +183,26 @@ int main(int argc, char** argv) {
           for (size_t i = 0; ok && i < k && i < tiles.size(); ++i)
             ok = PressObject(world, scene->TileArea()->Child(static_cast<size_t>(tiles[i])));
         }
+      } else if (verb == "spell") {
+        UIGameScene* scene = UIGameScene::Current();
+        ok = scene && Spell(world, *scene);
+      } else if (verb == "next") {
+        eng::Object* next = nullptr;
+        for (const char* name : {"BtnShareNext", "BtnNext", "BtnNextRateUs"})
+          if (eng::Object* o = world.Find(name); o && o->ShownInHierarchy()) next = o;
+        ok = PressObject(world, next);
+      } else if (verb == "wheel") {
+        const size_t slash = arg.find('/');
+        eng::Object* over = world.Find(arg.substr(0, slash));
+        ok = over && slash != std::string::npos;
+        if (ok) {
+          world.Layout();
+          world.Wheel(over->CanvasRect().Centre(),
+                      {0, std::strtof(arg.c_str() + slash + 1, nullptr)});
+          world.Frame();
+        }
+      } else if (verb == "mywords" && arg == "due") {
+        ok = UIMyWords::Open(true) != nullptr;
       } else if (verb == "apps") {
         auto list = std::make_shared<std::vector<MoreApps>>();
         const char* names[] = {"Kana Garden", "Word Train", "Number Pop", "Colour Quest",
