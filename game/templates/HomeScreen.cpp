@@ -26,6 +26,7 @@ constexpr float ROUND_SIZE = 118;
 constexpr int ROUND_COLUMNS = 5;
 constexpr eng::Vec2 ROUND_PITCH = {140, 214};
 constexpr float ROUND_FIRST_ROW = 250;
+constexpr float CAPTION_GAP = 8;
 
 // One round icon button of the home screen, in the order the grid places them.
 struct RoundEntry {
@@ -50,8 +51,10 @@ Object* RoundButton(Object* parent, const RoundEntry& e, Vec2 pos, UIHomeScene* 
   } else {
     style::AppsGlyph(b, "Icon", {0, 0}, 66, style::TEXT_LIGHT);
   }
+  // Narrower than the pitch, so two full captions side by side keep a gap (a caption that fills
+  // its box takes a second line instead of touching its neighbour).
   auto* label = style::Text(b, "Caption", "", style::MIN_TEXT_SIZE, style::TEXT,
-                            {0, ROUND_SIZE / 2 + 54}, {ROUND_PITCH.x, 96});
+                            {0, ROUND_SIZE / 2 + 54}, {ROUND_PITCH.x - CAPTION_GAP, 96});
   GameText::Apply(e.captionKey, label);
   // A second line stays close to its first, so it reads as this button's and not the next row's.
   label->lineSpacing = std::min(label->lineSpacing, 1.1f);
