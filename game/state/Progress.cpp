@@ -214,15 +214,18 @@ Learning ReadLearning(eng::IPrefs& prefs) {
   return l;
 }
 
-Payment PayShareReward(eng::IPrefs& prefs) {
+// A reward paid once, in one transaction: while `flag` is 0 and `due` holds for what is stored
+// now, `flag` is set and `amount` added; otherwise nothing is written.
+Payment PayOnce(eng::IPrefs& prefs, const std::string& flag, int32_t amount,
+                bool (*due)(eng::IPrefsTxn&)) {
   auto out = std::make_shared<Payment>();
-  Change(prefs, [out](eng::IPrefsTxn& txn) {
+  Change(prefs, [out, flag, amount, due](eng::IPrefsTxn& txn) {
     Payment& payment = *out;
     payment = {};
-    if (txn.GetInt(Const::KEY_ALREADY_SHARE) == 0) {
+    if (txn.GetInt(flag) == 0 && due(txn)) {
       payment.paid = true;
-      txn.SetInt(Const::KEY_ALREADY_SHARE, 1);
-      payment.coins = Pay(txn, Const::VALUE_REWARD_FIRST_SHARE);
+      txn.SetInt(flag, 1);
+      payment.coins = Pay(txn, amount);
     } else {
       payment.coins = txn.GetInt(Const::KEY_COIN_AMOUNT);
     }
@@ -230,22 +233,16 @@ Payment PayShareReward(eng::IPrefs& prefs) {
   return *out;
 }
 
+Payment PayShareReward(eng::IPrefs& prefs) {
+  return PayOnce(prefs, Const::KEY_ALREADY_SHARE, Const::VALUE_REWARD_FIRST_SHARE,
+                 [](eng::IPrefsTxn&) { return true; });
+}
+
 Payment PayRateReward(eng::IPrefs& prefs) {
-  auto out = std::make_shared<Payment>();
-  Change(prefs, [out](eng::IPrefsTxn& txn) {
-    Payment& payment = *out;
-    payment = {};
-    // The saved index, which the win has already advanced, not the word on screen.
-    if (txn.GetInt(Const::KEY_QUIZ_INDEX) > RATE_US_MIN_INDEX &&
-        txn.GetInt(Const::KEY_ALREADY_RATE_US) == 0) {
-      payment.paid = true;
-      txn.SetInt(Const::KEY_ALREADY_RATE_US, 1);
-      payment.coins = Pay(txn, Const::VALUE_REWARD_RATE_US);
-    } else {
-      payment.coins = txn.GetInt(Const::KEY_COIN_AMOUNT);
-    }
-  });
-  return *out;
+  // The saved index, which the win has already advanced, not the word on screen.
+  return PayOnce(
+      prefs, Const::KEY_ALREADY_RATE_US, Const::VALUE_REWARD_RATE_US,
+      [](eng::IPrefsTxn& txn) { return txn.GetInt(Const::KEY_QUIZ_INDEX) > RATE_US_MIN_INDEX; });
 }
 
 Payment PayVideoReward(eng::IPrefs& prefs) {
